@@ -1,0 +1,62 @@
+#pragma once
+// Bank kinds and the layout of the .K1 bank files: the K1's own block dump
+// messages as they travel on the wire, a header written by the program and
+// one trailing byte.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace k1 {
+
+constexpr int single_record_size = 88;
+constexpr int multi_record_size = 76;
+constexpr int records_per_block = 32;
+constexpr int header_size = 8;
+constexpr int patch_name_length = 10;
+
+// Lengths of full blocks: the message from F0 to F7, and the file.
+constexpr int single_block_bytes = header_size + records_per_block * single_record_size + 1;  // 2825
+constexpr int multi_block_bytes = header_size + records_per_block * multi_record_size + 1;    // 2441
+constexpr int single_file_length = single_block_bytes + 1;                                    // 2826
+constexpr int multi_file_length = multi_block_bytes + 1;                                      // 2442
+constexpr int all_data_file_length = 2 * single_block_bytes + multi_block_bytes + 1;         // 8092
+constexpr int all_data_threshold = 8000;  // longer files are All Data banks
+
+// Offsets inside an All Data file.
+constexpr int second_block_offset = single_block_bytes;      // 2825
+constexpr int third_block_offset = 2 * single_block_bytes;   // 5650
+
+constexpr uint8_t internal_memory = 0x00;
+constexpr uint8_t external_memory = 0x01;
+constexpr uint8_t first_single_bank = 0x00;
+constexpr uint8_t second_single_bank = 0x20;
+constexpr uint8_t multi_bank = 0x40;
+
+struct bank_kind {
+  const char* label;
+  int16_t memory_byte;
+  int16_t bank_start_number;
+  bool all_data;
+  int16_t kind_word() const { return int16_t(memory_byte + 256 * bank_start_number); }
+};
+
+// The eight kinds the receive menu offers, in its order.
+inline constexpr std::array<bank_kind, 8> receive_kinds = {{
+    {"All Data Internal", 0, 0x00, true},
+    {"Single 'I' Internal", 0, 0x00, false},
+    {"Single 'i' Internal", 0, 0x20, false},
+    {"All Data External", 1, 0x00, true},
+    {"Single 'I' External", 1, 0x00, false},
+    {"Single 'i' External", 1, 0x20, false},
+    {"Multi Internal", 0, 0x40, false},
+    {"Multi External", 1, 0x40, false},
+}};
+
+// Length of the full block message for a bank start number.
+constexpr int full_block_bytes(int bank_start_number) {
+  return bank_start_number == multi_bank ? multi_block_bytes : single_block_bytes;
+}
+
+}  // namespace k1

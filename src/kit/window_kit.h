@@ -1,0 +1,112 @@
+#pragma once
+// The window kit: numbered framed windows that save and restore the screen
+// under them, polled light-bar menus, a two-button dialog, printing into
+// windows, mouse confinement and a directory search. Failures are silent:
+// the operation draws nothing and writes a negative code into the handle.
+#include <array>
+#include <memory>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/machine/machine.h"
+
+namespace k1 {
+
+namespace kit_errors {
+constexpr int16_t bad_window_number = -1;
+constexpr int16_t already_open = -2;
+constexpr int16_t not_open = -3;
+constexpr int16_t title_too_long = -5;
+constexpr int16_t bad_rectangle = -6;
+constexpr int16_t bad_option = -15;
+}  // namespace kit_errors
+
+constexpr int max_windows = 16;
+
+// Where a light-bar menu sits in its window and how it behaves.
+struct menu_layout {
+  int16_t column = 0;  // interior column of the item area's frame, from 0
+  int16_t row = 0;     // interior row of the frame, from 0
+  int16_t item_width = 10;
+  int16_t rows_per_column = 1;
+  int16_t visible_columns = 1;
+  int16_t frame_attribute = 49;
+  int16_t scroll_attribute = 0;
+  int16_t flags = 3;  // bit 0: return at once when idle; bit 1: first-letter jump
+};
+
+// What passes between a menu and its caller from one call to the next.
+struct menu_state {
+  int16_t current = 1;  // 1-based highlighted item
+  int16_t status = 1;   // in: 1 draw, 0/2 read only; out: 0 idle, 1 chosen, 2 other key, -1 failure
+  int16_t key = 0;      // with status 2: character code, or scan code x 256
+};
+
+class window_kit {
+ public:
+  explicit window_kit(machine& m);
+
+  void init_windows(int16_t mode);
+  void get_display_info(int16_t& adapter, int16_t& display, int16_t& columns, int16_t& rows,
+                        int16_t& video_mode);
+  void set_mono_attributes(int16_t flag);
+  // Option 14: column, 15: row of every dialog's top-left corner (0 centres).
+  void set_window_option(int16_t option, int16_t value, int16_t& handle);
+  void set_window_option(int16_t option, int16_t value);
+  void set_mouse_x_range(int16_t lowest, int16_t highest);
+  void set_mouse_y_range(int16_t lowest, int16_t highest);
+  void show_mouse();
+  void hide_mouse();
+
+  // `handle` names the window on the way in; a failure leaves a negative code in it.
+  void open_window(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t style,
+                   int16_t attribute, const std::string& title, std::span<int16_t> save_area,
+                   int16_t& handle);
+  void close_window(int16_t& handle);
+  void drop_window(int16_t& handle);
+  void clear_window(int16_t& handle);
+  void set_window_wrap(int16_t& handle, int16_t mode);
+  void print_in_window(int16_t& handle, const std::string& text);
+  void print_centered(int16_t& handle, int16_t row, int16_t attribute, const std::string& text);
+
+  // Convenience forms for a literal window number, whose code nobody reads.
+  void close_window(int16_t number) { close_window_n(number); }
+  void drop_window(int16_t number) { int16_t h = number; drop_window(h); }
+  void clear_window(int16_t number) { int16_t h = number; clear_window(h); }
+  void set_window_wrap(int16_t number, int16_t mode) { int16_t h = number; set_window_wrap(h, mode); }
+  void print_in_window(int16_t number, const std::string& text) { int16_t h = number; print_in_window(h, text); }
+  void print_centered(int16_t number, int16_t row, int16_t attribute, const std::string& text) {
+    int16_t h = number;
+    print_centered(h, row, attribute, text);
+  }
+
+  void run_menu(int16_t& handle, const menu_layout& layout, menu_state& state, int16_t item_count,
+                std::span<const std::string> items);
+
+  // Returns the chosen button, 1 or 2.
+  int16_t button_dialog(const std::string& first, const std::string& second, int16_t frame_kind,
+                        int16_t attribute, const std::string& message, int16_t message_lines,
+                        int16_t message_width, int16_t button_attribute, std::span<int16_t> save_area);
+
+  // Directory search: status 0 in = first match, 1 = next; out 1 found,
+  // -1 no more files, -2 other failure, -3 empty pattern or short entry.
+  // Entry: char 1 attribute, 2-3 time, 4-5 date, 6-9 size, 10-21 name; a
+  // name of more than 12 characters runs on past character 21, whole.
+  void find_file(const std::string& pattern, int16_t attributes, int16_t& status, std::string& entry);
+
+  bool is_open(int16_t number) const;
+
+ private:
+  void close_window_n(int16_t number) { int16_t h = number; close_window(h); }
+  struct impl;
+  machine& m_;
+  std::shared_ptr<impl> impl_;
+};
+
+// Reads one line typed at the text cursor, echoing it there; Enter ends it.
+// No prompt character is shown. Runs no trap handler.
+std::string line_entry(machine& m);
+
+}  // namespace k1

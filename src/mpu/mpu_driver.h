@@ -1,0 +1,74 @@
+#pragma once
+// The MPU-401 port driver: the only code that touches the MIDI interface.
+// It moves bytes through two I/O ports and one 8259 interrupt line, and
+// keeps received bytes in a ring until the foreground takes them.
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "platform/bus/io_bus.h"
+
+namespace k1 {
+
+constexpr uint16_t mpu_default_port = 0x330;
+constexpr int mpu_receive_buffer_size = 3072;
+constexpr int mpu_poll_limit = 65535;
+
+namespace mpu_values {
+constexpr uint8_t status_output_busy = 0x40;
+constexpr uint8_t status_input_empty = 0x80;
+constexpr uint8_t command_reset = 0xFF;
+constexpr uint8_t command_uart_mode = 0x3F;
+constexpr uint8_t command_version = 0xAC;
+constexpr uint8_t acknowledge = 0xFE;
+}  // namespace mpu_values
+
+using byte_sink = std::function<void(uint8_t)>;
+enum class sink_kind { discard, buffer };
+
+class mpu_driver {
+ public:
+  explicit mpu_driver(io_bus& bus);
+  ~mpu_driver();
+  mpu_driver(const mpu_driver&) = delete;
+  mpu_driver& operator=(const mpu_driver&) = delete;
+
+  int16_t mpu_install(uint16_t port, int16_t irq);
+  void mpu_uninstall();
+  int16_t mpu_command(uint8_t command);
+  int16_t mpu_reset();
+  int16_t mpu_put_byte(uint8_t byte);
+  int16_t mpu_get_byte();
+  void mpu_clear_input();
+  void mpu_select_sink(sink_kind kind);
+  void mpu_select_sink(byte_sink routine);
+  void mpu_interrupt();
+
+  bool installed() const { return installed_ != 0; }
+  int irq() const { return vector_ - 8; }
+  uint16_t count() const { return count_; }
+  // The ring was full when a byte came: the byte was dropped, the bytes
+  // already received are kept. Cleared by mpu_clear_input.
+  bool overflowed() const { return overflow_; }
+  int read_index() const { return read_index_; }
+  int write_index() const { return write_index_; }
+
+ private:
+  void store_in_buffer(uint8_t byte);
+
+  io_bus& bus_;
+  uint16_t data_port_ = mpu_default_port;
+  uint16_t status_port_ = mpu_default_port + 1;
+  uint8_t installed_ = 0;
+  uint8_t vector_ = 0x0A;
+  uint8_t irq_mask_ = 0x00;
+  interrupt_handler previous_handler_;
+  byte_sink sink_;
+  std::array<uint8_t, mpu_receive_buffer_size> buffer_{};
+  int read_index_ = 0;
+  int write_index_ = 0;
+  uint16_t count_ = 0;
+  bool overflow_ = false;
+};
+
+}  // namespace k1

@@ -1,0 +1,94 @@
+#pragma once
+// Files as the program sees them: numbered files opened for reading, for
+// byte-addressed access or as text; names resolved without regard to case,
+// as DOS does. Every failure throws dos_error.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/dos_error.h"
+
+namespace k1 {
+
+// One match of a directory search.
+struct dir_entry {
+  std::string name;  // as stored, not cut to 8.3
+  uint64_t size = 0;
+  bool is_directory = false;
+  bool read_only = false;
+  int64_t modified = 0;  // seconds since the epoch, local time for display
+};
+
+// Injected faults: asked before each operation on a path; a non-zero errno
+// makes the operation fail as if the system had returned it.
+using fault_hook = std::function<int(const std::string& operation, const std::filesystem::path& path)>;
+
+class file_system {
+ public:
+  // Relative names are taken from `current_directory`.
+  explicit file_system(std::filesystem::path current_directory);
+  ~file_system();
+  file_system(const file_system&) = delete;
+  file_system& operator=(const file_system&) = delete;
+
+  const std::filesystem::path& current_directory() const { return cwd_; }
+
+  // The path a program name stands for: each component matched exactly
+  // first, else without regard to case (the first in byte order).
+  std::filesystem::path resolve(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+  // Numbered files. Opening a number that is open fails with 55.
+  void open_input(int number, const std::string& name);   // read only; missing: 53
+  void open_binary(int number, const std::string& name);  // read/write, must exist
+  void open_text(int number, const std::string& name);    // read as text lines
+  void close(int number);  // closing a number that is not open does nothing
+  void close_all();
+  bool is_open(int number) const;
+
+  uint64_t length(int number);
+  // Byte-addressed access, position counted from 1. A read past the end
+  // yields only the bytes that are there.
+  std::vector<uint8_t> read_at(int number, uint64_t position, size_t count);
+  void write_at(int number, uint64_t position, const std::vector<uint8_t>& bytes);
+
+  std::string read_line(int number);  // without its line end
+  bool at_end(int number);
+
+  // Whole-file operations.
+  // Writes `bytes` to a temporary file beside `name` and renames it over
+  // the target only when complete; on failure the temporary file is removed
+  // and an existing target is left as it was.
+  void save_replacing(const std::string& name, const std::vector<uint8_t>& bytes);
+  void remove(const std::string& name);
+
+  // Directory search with DOS wildcards (* and ?, without regard to case).
+  // `include_directories` is attribute 16. The pattern may hold a directory part.
+  std::vector<dir_entry> search(const std::string& pattern, bool include_directories) const;
+
+  // Writes the DOS-style directory listing of `filespec` to `output_name`
+  // in the current directory, replacing an earlier file of that name. The
+  // filespec is only ever matched as a name pattern.
+  void write_directory_listing(const std::string& filespec, const std::string& output_name);
+
+  void set_fault_hook(fault_hook hook) { fault_ = std::move(hook); }
+
+ private:
+  struct open_file;
+  open_file& file(int number);
+  void check_fault(const std::string& operation, const std::filesystem::path& path) const;
+
+  std::filesystem::path cwd_;
+  std::map<int, std::unique_ptr<open_file>> files_;
+  fault_hook fault_;
+};
+
+// DOS wildcard match without regard to case: * any run, ? one character.
+bool wildcard_match(const std::string& pattern, const std::string& name);
+
+}  // namespace k1

@@ -1,0 +1,55 @@
+#include "platform/machine/machine.h"
+
+#include <algorithm>
+
+namespace k1 {
+
+machine::machine(host& h, const clock& time, io_bus& bus, file_system& files)
+    : host_(h), time_(time), bus_(bus), files_(files) {
+  bus_.set_sleeper([this](double until) { host_.sleep_until(until); });
+}
+
+void machine::pump() {
+  host_.read_input(keys, mouse);
+  bus_.service();
+}
+
+void machine::present() { host_.present(screen, mouse); }
+
+void machine::poll(wait_reason reason) {
+  pump();
+  if (keys.run_pending_trap()) return;
+  if (keys.has_key() || keys.has_mouse()) return;
+  present();
+  const double until = std::min(time_.now() + poll_interval, bus_.next_event());
+  host_.wait(until, bus_.wait_fds(), reason);
+  pump();
+}
+
+void machine::wait_for_input(double until) {
+  pump();
+  while (!keys.has_key() && !keys.has_mouse() && !keys.trap_pending() && time_.now() < until) {
+    present();
+    host_.wait(std::min(until, bus_.next_event()), bus_.wait_fds(), wait_reason::timed);
+    pump();
+  }
+}
+
+double machine::time_of_day() {
+  bus_.service();
+  return time_.now();
+}
+
+void machine::pause(double seconds) {
+  const double until = time_of_day() + seconds;
+  const bool trap_was_pending = keys.trap_pending();
+  pump();
+  while (!keys.has_key() && (trap_was_pending || !keys.trap_pending()) && time_.now() < until) {
+    present();
+    host_.wait(std::min(until, bus_.next_event()), bus_.wait_fds(), wait_reason::timed);
+    pump();
+  }
+  keys.take_key();
+}
+
+}  // namespace k1
