@@ -53,37 +53,28 @@ class window_kit {
                         int16_t& video_mode);
   void set_mono_attributes(int16_t flag);
   // Option 14: column, 15: row of every dialog's top-left corner (0 centres).
-  void set_window_option(int16_t option, int16_t value, int16_t& handle);
-  void set_window_option(int16_t option, int16_t value);
+  int16_t set_window_option(int16_t option, int16_t value);
   void set_mouse_x_range(int16_t lowest, int16_t highest);
   void set_mouse_y_range(int16_t lowest, int16_t highest);
   void show_mouse();
   void hide_mouse();
 
-  // `handle` names the window on the way in; a failure leaves a negative code in it.
-  void open_window(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t style,
-                   int16_t attribute, const std::string& title, std::span<int16_t> save_area,
-                   int16_t& handle);
-  void close_window(int16_t& handle);
-  void drop_window(int16_t& handle);
-  void clear_window(int16_t& handle);
-  void set_window_wrap(int16_t& handle, int16_t mode);
-  void print_in_window(int16_t& handle, const std::string& text);
-  void print_centered(int16_t& handle, int16_t row, int16_t attribute, const std::string& text);
+  // Every window operation returns the window number, or on a failure the
+  // negative code the kit would write into the caller's handle variable;
+  // the screen is then unchanged.
+  int16_t open_window(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t style,
+                      int16_t attribute, const std::string& title, std::span<int16_t> save_area,
+                      int16_t window);
+  int16_t close_window(int16_t window);
+  int16_t drop_window(int16_t window);
+  int16_t clear_window(int16_t window);
+  int16_t set_window_wrap(int16_t window, int16_t mode);
+  int16_t print_in_window(int16_t window, const std::string& text);
+  int16_t print_centered(int16_t window, int16_t row, int16_t attribute, const std::string& text);
 
-  // Convenience forms for a literal window number, whose code nobody reads.
-  void close_window(int16_t number) { close_window_n(number); }
-  void drop_window(int16_t number) { int16_t h = number; drop_window(h); }
-  void clear_window(int16_t number) { int16_t h = number; clear_window(h); }
-  void set_window_wrap(int16_t number, int16_t mode) { int16_t h = number; set_window_wrap(h, mode); }
-  void print_in_window(int16_t number, const std::string& text) { int16_t h = number; print_in_window(h, text); }
-  void print_centered(int16_t number, int16_t row, int16_t attribute, const std::string& text) {
-    int16_t h = number;
-    print_centered(h, row, attribute, text);
-  }
-
-  void run_menu(int16_t& handle, const menu_layout& layout, menu_state& state, int16_t item_count,
-                std::span<const std::string> items);
+  // On a window that is not open: draws nothing, status -1, returns the code.
+  int16_t run_menu(int16_t window, const menu_layout& layout, menu_state& state, int16_t item_count,
+                   std::span<const std::string> items);
 
   // Returns the chosen button, 1 or 2.
   int16_t button_dialog(const std::string& first, const std::string& second, int16_t frame_kind,
@@ -99,7 +90,6 @@ class window_kit {
   bool is_open(int16_t number) const;
 
  private:
-  void close_window_n(int16_t number) { int16_t h = number; close_window(h); }
   struct impl;
   machine& m_;
   std::shared_ptr<impl> impl_;
