@@ -30,7 +30,9 @@ void machine::wait_for_input(double until) {
   pump();
   while (!keys.has_key() && !keys.has_mouse() && !keys.trap_pending() && time_.now() < until) {
     present();
-    host_.wait(std::min(until, bus_.next_event()), bus_.wait_fds(), wait_reason::timed);
+    // Waiting with no deadline is waiting for the user.
+    const wait_reason reason = until == never ? wait_reason::user : wait_reason::timed;
+    host_.wait(std::min({until, time_.now() + poll_interval, bus_.next_event()}), bus_.wait_fds(), reason);
     pump();
   }
 }

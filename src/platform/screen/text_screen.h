@@ -72,7 +72,7 @@ class text_screen {
   int row_ = 1;
   int column_ = 1;
   bool pending_wrap_ = false;
-  bool cursor_shown_ = true;
+  bool cursor_shown_ = false;  // line entry shows it while it reads
   uint64_t version_ = 0;
 };
 
