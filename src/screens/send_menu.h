@@ -1,0 +1,11 @@
+#pragma once
+#include "program.h"
+
+namespace k1 {
+// The Send flow: the sorted list of bank files and the choice of one.
+void send_menu(program& p);
+// Closes the file list window and clears the send-active flag.
+void quit_flow(program& p);
+// Ascending byte order over name table entries 0 to last_index.
+void sort_names(program_state& st, int16_t last_index);
+}  // namespace k1
