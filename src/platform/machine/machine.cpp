@@ -44,9 +44,8 @@ double machine::time_of_day() {
 
 void machine::pause(double seconds) {
   const double until = time_of_day() + seconds;
-  const bool trap_was_pending = keys.trap_pending();
   pump();
-  while (!keys.has_key() && (trap_was_pending || !keys.trap_pending()) && time_.now() < until) {
+  while (!keys.has_key() && !keys.trap_pending() && time_.now() < until) {
     present();
     host_.wait(std::min(until, bus_.next_event()), bus_.wait_fds(), wait_reason::timed);
     pump();
