@@ -18,4 +18,12 @@ resume_point global_error_handler(program& p, const dos_error& error);
 // exists. A missing file is absorbed; any other failure propagates.
 bool existence_test(program& p, const std::string& name);
 
+// The report half of the handler, for a flow that meets a failure it
+// reports itself before the main menu follows: ends any existence test,
+// turns the trap keys off and shows the text in a message box sized to it.
+void report_error(program& p, const std::string& text);
+
+// The message box bottom row that shows `text` whole: 17, 18 or 19.
+int16_t message_box_rows_for(const std::string& text);
+
 }  // namespace k1

@@ -1,0 +1,232 @@
+#include "files/directory_listing.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "files/error_handler.h"
+#include "platform/screen/cp437.h"
+#include "screens/send_menu.h"
+#include "shell/screen.h"
+
+namespace k1 {
+namespace {
+
+const std::string listing_file = "K1FILES.$$$";
+constexpr int listing_file_number = 1;
+constexpr int header_lines = 4;
+constexpr size_t path_column = 16;  // where the directory starts on line 3
+
+constexpr int frame_row = 7;
+constexpr int frame_column = 11;
+constexpr int page_rows = 10;
+constexpr int first_page_text_column = 22;  // after the frame and ten blanks
+constexpr size_t first_page_width = 49;
+constexpr size_t scroll_width = 49;  // the same as the first page: no stale tail
+constexpr size_t header_field_width = 12;
+constexpr int first_scrolled_top = 11;
+constexpr int16_t scroll_threshold = 11;
+
+// The table entries the listing may use: every entry but the last holds a
+// line, the last one says how many lines did not fit.
+int table_size(const program_state& st) { return int(st.name_table.size()); }
+
+bool dropped_line(const std::string& line) {
+  return line.starts_with("K1FILES") || line.starts_with(".");
+}
+
+// The last `width` characters of a long text, padded to `width` when short.
+std::string header_field(const std::string& text) {
+  std::string shown = text.size() > header_field_width ? text.substr(text.size() - header_field_width) : text;
+  shown.resize(header_field_width, ' ');
+  return shown;
+}
+
+std::string fitted(const std::string& text, size_t width) {
+  std::string shown = text.substr(0, std::min(text.size(), width));
+  shown.resize(width, ' ');
+  return shown;
+}
+
+void ask_for_filespec(program& p) {
+  p.kit.open_window(1, 21, 80, 25, 137, 49, "", p.st.menu_save_area, bottom_window);
+  p.st.message_text.clear();
+  p.st.list_filespec.clear();
+  p.st.list_stale_flag = true_flag;
+  flush_keyboard(p);
+  p.kit.print_in_window(bottom_window, "\r  Enter Filespec : ");
+  p.m.screen.place_cursor(23, 21);
+  p.st.list_filespec = line_entry(p.m);
+  p.kit.clear_window(bottom_window);
+  p.kit.print_in_window(bottom_window, "\r  Reading Directory...");
+}
+
+std::string read_header_line(program& p) {
+  if (p.m.files().at_end(listing_file_number))
+    throw dos_error(dos_errors::input_past_end, listing_file + " ends before its fourth line");
+  return p.m.files().read_line(listing_file_number);
+}
+
+// The entry lines in file order, without the listing file's own line and
+// the "." and ".." entries. A dropped line at the very end ends the list.
+std::vector<std::string> read_entry_lines(program& p) {
+  file_system& files = p.m.files();
+  for (int n = 1; n <= header_lines; ++n) {
+    std::string line = read_header_line(p);
+    if (n == 3) p.st.directory_path_text = line.size() >= path_column ? line.substr(path_column - 1) : "";
+  }
+  std::vector<std::string> lines;
+  while (!files.at_end(listing_file_number)) {
+    std::string line = files.read_line(listing_file_number);
+    if (!dropped_line(line)) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// Reads the open listing file back and removes it, on every path: a
+// listing cut short leaves no temporary file behind.
+std::vector<std::string> take_listing(program& p) {
+  file_system& files = p.m.files();
+  std::vector<std::string> lines;
+  try {
+    lines = read_entry_lines(p);
+  } catch (...) {
+    files.close(listing_file_number);
+    try {
+      files.remove(listing_file);
+    } catch (const dos_error&) {
+      // The first failure is the one to report.
+    }
+    throw;
+  }
+  files.close(listing_file_number);
+  files.remove(listing_file);
+  return lines;
+}
+
+// Puts the kept lines into the name table, sorted. A listing longer than
+// the table is sorted whole first, so the lines kept are the lowest ones,
+// and its last entry says how many were left out.
+void store_sorted(program_state& st, std::vector<std::string> lines) {
+  const int capacity = table_size(st);
+  std::fill(st.name_table.begin(), st.name_table.end() - 1, std::string());
+  if (int(lines.size()) <= capacity) {
+    st.kept_line_count = int16_t(lines.size());
+    std::move(lines.begin(), lines.end(), st.name_table.begin());
+    st.last_index = int16_t(st.kept_line_count - 1);
+    if (st.last_index > 0) sort_names(st, st.last_index);
+    return;
+  }
+  std::sort(lines.begin(), lines.end());
+  const int kept = capacity - 1;
+  std::move(lines.begin(), lines.begin() + kept, st.name_table.begin());
+  st.name_table[kept] = "  ... " + std::to_string(lines.size() - kept) + " more lines not shown";
+  st.kept_line_count = int16_t(capacity);
+  st.last_index = int16_t(capacity - 1);
+}
+
+void draw_header(program& p) {
+  p.m.screen.set_colour(14, 0);
+  write_at(p, 2, 55, cp("╔════════════════════╗"));
+  write_at(p, 3, 55, cp("║  Dir : ") + header_field(p.st.directory_path_text) + cp("║"));
+  write_at(p, 4, 55, cp("║  Spec: ") + header_field(p.st.list_filespec) + cp("║"));
+  write_at(p, 5, 55, cp("╚════════════════════╝"));
+}
+
+void draw_panel_strips(program& p) {
+  p.m.screen.set_colour(0, 1);
+  const std::string strip = cp("░░░░░░░░░░░░░░░░░░░");
+  write_at(p, 5, 33, strip);
+  write_at(p, 6, 33, strip);
+}
+
+void draw_first_page(program& p) {
+  std::vector<std::string>& table = p.st.name_table;
+  const std::string rule(59, char(unicode_to_cp437(U'═')));
+  p.m.screen.set_colour(14, 0);
+  write_at(p, frame_row, frame_column, cp("╔") + rule + cp("╗"));
+  for (int i = 1; i <= page_rows; ++i) {
+    if (table[i].size() < 57) table[i].append(57, ' ');
+    write_at(p, frame_row + i, frame_column,
+             cp("║") + std::string(10, ' ') + fitted(table[i], first_page_width) + cp("║"));
+  }
+  write_at(p, frame_row + page_rows + 1, frame_column, cp("╚") + rule + cp("╝"));
+}
+
+// Shows the ten entries from the page top on the listing area's rows and
+// moves the page top on by a page, back to the first page after the last.
+void redraw_listing(program& p) {
+  program_state& st = p.st;
+  if (!is_set(st.scroll_flag)) {
+    set_resting_colour(p);
+    return;
+  }
+  p.m.screen.set_colour(14, 0);
+  for (int i = 0; i < page_rows; ++i) {
+    const int index = st.page_top + i;
+    std::string shown;
+    // A page near the end runs past the table: those rows are blank.
+    if (index >= 0 && index < table_size(st)) {
+      if (st.name_table[index].size() < 2) st.name_table[index] = std::string(40, ' ');
+      shown = st.name_table[index];
+    }
+    write_at(p, frame_row + 1 + i, first_page_text_column, fitted(shown, scroll_width));
+  }
+  st.page_top = int16_t(st.page_top + page_rows);
+  if (st.page_top > st.kept_line_count + 1) st.page_top = 1;
+  set_resting_colour(p);
+}
+
+int16_t at_least_one(int value) { return int16_t(std::max(value, 1)); }
+
+void bind_scroll_key(program& p, int trap, int16_t (*new_top)(const program_state&)) {
+  p.m.keys.bind_trap(trap, [&p, new_top] {
+    p.st.page_top = new_top(p.st);
+    redraw_listing(p);
+  });
+  p.m.keys.trap_on(trap);
+}
+
+void bind_scroll_keys(program& p) {
+  bind_scroll_key(p, trap_home, [](const program_state&) { return int16_t(1); });
+  bind_scroll_key(p, trap_end, [](const program_state& st) { return at_least_one(st.kept_line_count - 9); });
+  bind_scroll_key(p, trap_page_up, [](const program_state& st) { return at_least_one(st.page_top - 20); });
+  bind_scroll_key(p, trap_page_down, [](const program_state& st) { return st.page_top; });
+  bind_scroll_key(p, trap_down, [](const program_state& st) { return at_least_one(st.page_top - 9); });
+  bind_scroll_key(p, trap_up, [](const program_state& st) { return at_least_one(st.page_top - 11); });
+  bind_quit_keys(p, [&p] { quit_flow(p); });
+}
+
+}  // namespace
+
+void directory_listing(program& p) {
+  disable_trap_keys(p);
+  p.kit.close_window(bottom_window);
+  p.kit.close_window(message_window);
+  p.kit.close_window(file_list_window);
+  ask_for_filespec(p);
+
+  p.m.files().write_directory_listing(p.st.list_filespec, listing_file);
+  try {
+    p.m.files().open_text(listing_file_number, listing_file);
+  } catch (const dos_error& e) {
+    if (e.number() != dos_errors::file_not_found) throw;
+    // Without its listing file the listing has nothing to show: say so
+    // and let the main menu follow.
+    report_error(p, listing_file + " Not Found!");
+    return;
+  }
+  store_sorted(p.st, take_listing(p));
+
+  if (p.st.list_filespec.empty()) p.st.list_filespec = "*.*";
+  draw_header(p);
+  draw_panel_strips(p);
+  draw_first_page(p);
+  p.st.page_top = first_scrolled_top;
+  p.st.scroll_flag = p.st.kept_line_count >= scroll_threshold ? true_flag : false_flag;
+  bind_scroll_keys(p);
+  set_resting_colour(p);
+  p.kit.close_window(bottom_window);
+}
+
+}  // namespace k1
