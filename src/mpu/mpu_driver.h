@@ -38,6 +38,9 @@ class mpu_driver {
   int16_t mpu_command(uint8_t command);
   int16_t mpu_reset();
   int16_t mpu_put_byte(uint8_t byte);
+  // Waits (within the poll limit) until the interface has sent the last
+  // byte it was given: 1 when it is idle, 0 when it stayed busy.
+  int16_t mpu_flush_output();
   int16_t mpu_get_byte();
   void mpu_clear_input();
   void mpu_select_sink(sink_kind kind);

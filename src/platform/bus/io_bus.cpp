@@ -71,6 +71,10 @@ void io_bus::attach(uint16_t first_port, uint16_t last_port, port_device& device
   devices_.push_back({first_port, last_port, &device});
 }
 
+void io_bus::detach(port_device& device) {
+  std::erase_if(devices_, [&](const mapping& m) { return m.device == &device; });
+}
+
 void io_bus::request_interrupt(int line) { pic_->raise(line); }
 
 void io_bus::withdraw_interrupt(int line) { pic_->withdraw(line); }

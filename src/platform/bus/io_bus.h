@@ -53,6 +53,8 @@ class io_bus {
 
   // Devices and their interrupt lines.
   void attach(uint16_t first_port, uint16_t last_port, port_device& device);
+  // Takes a device off the bus (a card removed, or destroyed first).
+  void detach(port_device& device);
   // A device asks for service on line 0-7 (a rising edge on the 8259 input).
   void request_interrupt(int line);
   // A device withdraws a request it has not had serviced yet.
