@@ -9,10 +9,12 @@ namespace k1 {
 namespace dos_errors {
 constexpr int bad_file_name_or_number = 52;
 constexpr int file_not_found = 53;
+constexpr int bad_file_mode = 54;
 constexpr int file_already_open = 55;
 constexpr int device_io_error = 57;
 constexpr int disk_full = 61;
 constexpr int input_past_end = 62;
+constexpr int bad_record_number = 63;
 constexpr int bad_file_name = 64;
 constexpr int permission_denied = 70;
 constexpr int disk_not_ready = 71;

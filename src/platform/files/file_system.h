@@ -81,7 +81,11 @@ class file_system {
  private:
   struct open_file;
   open_file& file(int number);
+  void open_numbered(int number, const std::string& name, int mode);
+  bool fill_read_ahead(open_file& f);
   void check_fault(const std::string& operation, const std::filesystem::path& path) const;
+  // The errno an injected fault stands for, 0 when none.
+  int injected_fault(const std::string& operation, const std::filesystem::path& path) const;
 
   std::filesystem::path cwd_;
   std::map<int, std::unique_ptr<open_file>> files_;

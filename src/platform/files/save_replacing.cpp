@@ -1,0 +1,106 @@
+// Saving a whole file so that a failure part-way never costs the old one.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+
+#include "platform/files/file_errors.h"
+#include "platform/files/file_system.h"
+#include "platform/files/unfinished_saves.h"
+
+namespace k1 {
+
+namespace {
+
+using files_detail::throw_dos;
+using files_detail::throw_errno;
+
+std::string random_letters() {
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device source;
+  std::string out;
+  for (int i = 0; i < 6; ++i) out += letters[source() % (sizeof(letters) - 1)];
+  return out;
+}
+
+// Creates the temporary file beside `target`; returns its descriptor.
+int create_temp_beside(const std::filesystem::path& target, std::filesystem::path& temp) {
+  const auto dir = target.parent_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = dir / unfinished_save_name(target.filename().string(), random_letters());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno == EINTR || errno == EEXIST) continue;
+    throw_errno(errno, "save", target);
+  }
+  throw_errno(EEXIST, "save", target);
+}
+
+void write_all(int fd, const std::vector<uint8_t>& bytes, const std::filesystem::path& target) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw_errno(errno, "save", target);
+    if (n == 0) throw_errno(ENOSPC, "save", target);
+    done += static_cast<size_t>(n);
+  }
+}
+
+void sync_directory(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // the rename is done; a failure here loses nothing we could keep
+  ::close(fd);
+}
+
+}  // namespace
+
+void file_system::save_replacing(const std::string& name, const std::vector<uint8_t>& bytes) {
+  files_detail::check_name(name);
+  const auto target = resolve(name);
+
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  if (replacing && S_ISDIR(old.st_mode)) throw_dos(dos_errors::path_file_access_error, "save", target);
+  // A file marked read-only is not replaced behind the user's back.
+  if (replacing && (old.st_mode & S_IWUSR) == 0) throw_dos(dos_errors::permission_denied, "save", target);
+
+  check_fault("create", target);
+  std::filesystem::path temp;
+  int fd = create_temp_beside(target, temp);
+  const int slot = note_unfinished_save(temp);
+  try {
+    if (replacing) ::fchmod(fd, old.st_mode & 07777);
+    check_fault("write", target);
+    write_all(fd, bytes, target);
+    if (::fsync(fd) != 0 && errno != EINVAL) throw_errno(errno, "save", target);
+    const int closing = std::exchange(fd, -1);
+    if (::close(closing) != 0 && errno != EINTR) throw_errno(errno, "save", target);
+    check_fault("rename", target);
+    if (::rename(temp.c_str(), target.c_str()) != 0) throw_errno(errno, "save", target);
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    forget_unfinished_save(slot);
+    throw;
+  }
+  forget_unfinished_save(slot);
+  sync_directory(target.parent_path());
+}
+
+void file_system::remove(const std::string& name) {
+  files_detail::check_name(name);
+  const auto path = resolve(name);
+  check_fault("remove", path);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    throw_dos(dos_errors::path_file_access_error, "remove", path);
+  }
+  if (::unlink(path.c_str()) != 0) throw_errno(errno, "remove", path);
+}
+
+}  // namespace k1

@@ -1,0 +1,32 @@
+#pragma once
+// The temporary files of saves in progress, kept process-wide so that a
+// handler for a fatal signal can remove them: it cannot unwind the stack,
+// so the save's own clean-up would never run.
+#include <filesystem>
+
+namespace k1 {
+
+// Notes a temporary file; returns a slot for forget_unfinished_save, or -1
+// when all slots are taken (the save then relies on its own clean-up).
+int note_unfinished_save(const std::filesystem::path& temp_path) noexcept;
+void forget_unfinished_save(int slot) noexcept;
+
+// Removes every noted temporary file. Async-signal-safe: only unlink(2)
+// on paths stored in fixed buffers. A crash handler calls it before it
+// re-raises the signal.
+void remove_unfinished_saves() noexcept;
+
+}  // namespace k1
+
+#include <string>
+#include <string_view>
+
+namespace k1 {
+
+// The name of a save's temporary file beside `target_name`: hidden, and
+// never matched by "*.k1" or any other extension pattern a user types.
+std::string unfinished_save_name(const std::string& target_name, std::string_view random_part);
+// True for a name unfinished_save_name makes; searches and listings skip them.
+bool is_unfinished_save_name(std::string_view name);
+
+}  // namespace k1
