@@ -1,0 +1,200 @@
+#include "screens/bank_check.h"
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "exchange/bank_file.h"
+#include "platform/files/dos_error.h"
+#include "screens/bank_viewer.h"
+#include "screens/target_menus.h"
+#include "shell/screen.h"
+
+namespace k1 {
+namespace {
+
+constexpr int bank_file_number = 1;
+constexpr uint64_t shortest_bank_file = header_size + 1;  // a header and an F7
+constexpr std::size_t rejection_width = 29;
+// The longest name that leaves " is Not a K1" whole in the first part.
+constexpr std::size_t longest_rejected_name = rejection_width - 2 - 12;
+
+// One row of the classification by header bytes 6 and 7.
+struct bank_class {
+  uint8_t memory_byte;
+  uint8_t bank_start_number;
+  int all_data;  // 1: only an All Data file, 0: only a shorter one, -1: either
+  const char* kind_text;
+  const char* viewer_bank_letter;  // nullptr: the letter is left as it was
+  int16_t record_size;
+  info_box_kind box;
+};
+
+constexpr std::array<bank_class, 8> bank_classes = {{
+    {0x00, 0x40, -1, "Internal", nullptr, multi_record_size, info_box_kind::multi},
+    {0x01, 0x40, -1, "External", nullptr, multi_record_size, info_box_kind::multi},
+    {0x00, 0x00, 0, "I", nullptr, single_record_size, info_box_kind::single},
+    {0x00, 0x00, 1, "Internal", "I", single_record_size, info_box_kind::all_data},
+    {0x00, 0x20, -1, "i", nullptr, single_record_size, info_box_kind::single},
+    {0x01, 0x00, 0, "E", nullptr, single_record_size, info_box_kind::single},
+    {0x01, 0x00, 1, "External", "E", single_record_size, info_box_kind::all_data},
+    {0x01, 0x20, -1, "e", nullptr, single_record_size, info_box_kind::single},
+}};
+
+// The kind of a bank file, or nullptr for a file that is not one. An All
+// Data file must hold the header of an All Data bank: anything else that
+// long would be read and sent as three blocks under another kind's name.
+const bank_class* classify(const std::vector<uint8_t>& bytes, bool all_data) {
+  if (bytes.size() < shortest_bank_file || bytes[0] != 0xF0 || bytes[1] != 0x40) return nullptr;
+  for (const bank_class& c : bank_classes) {
+    if (bytes[6] != c.memory_byte || bytes[7] != c.bank_start_number) continue;
+    if (all_data && c.all_data != 1) return nullptr;
+    if (!all_data && c.all_data == 1) continue;
+    return &c;
+  }
+  return nullptr;
+}
+
+// "  NAME is Not a K1" padded to 29, then " System Exclusive File". A long
+// name gives up its first characters so that " is Not a K1" stays whole.
+std::string not_a_bank_file_message(const std::string& name) {
+  const std::string shown =
+      name.size() > longest_rejected_name ? name.substr(name.size() - longest_rejected_name) : name;
+  std::string first = "  " + shown + " is Not a K1" + std::string(14, ' ');
+  first.resize(rejection_width);
+  return first + " System Exclusive File";
+}
+
+void reject(program& p) { p.st.message_text = not_a_bank_file_message(p.st.current_file_name); }
+
+bool names_a_directory(program& p, const std::string& name) {
+  try {
+    std::error_code ec;
+    return std::filesystem::is_directory(p.m.files().resolve(name), ec);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The existence test before the byte-addressed open: a missing file fails
+// here and goes to the error handler. A directory cannot be opened as a
+// file; it is answered like any other name that is not a bank file.
+bool opens_as_a_file(program& p, const std::string& name) {
+  file_system& files = p.m.files();
+  try {
+    files.open_input(bank_file_number, name);
+  } catch (const dos_error&) {
+    if (names_a_directory(p, name)) return false;
+    throw;
+  }
+  files.close(bank_file_number);
+  return true;
+}
+
+// File 1 is closed however the check is left, so that an error reported
+// on the way does not leave it open for the next open to fail on.
+class bank_file_closer {
+ public:
+  explicit bank_file_closer(file_system& files) : files_(files) {}
+  ~bank_file_closer() {
+    try {
+      files_.close(bank_file_number);
+    } catch (...) {
+    }
+  }
+  bank_file_closer(const bank_file_closer&) = delete;
+  bank_file_closer& operator=(const bank_file_closer&) = delete;
+
+ private:
+  file_system& files_;
+};
+
+// Ten bytes from a 0-based offset; what lies past the end shows as blanks.
+std::string name_at(const std::vector<uint8_t>& bytes, std::size_t offset) {
+  std::string name(patch_name_length, ' ');
+  for (std::size_t i = 0; i < std::size_t(patch_name_length) && offset + i < bytes.size(); ++i) {
+    name[i] = char(bytes[offset + i]);
+  }
+  return name;
+}
+
+void read_patch_names(program_state& st, const std::vector<uint8_t>& bytes) {
+  if (st.patch_name_table.size() < 97) st.patch_name_table.resize(97);
+  const std::size_t s = std::size_t(st.record_size);
+  for (std::size_t k = 1; k <= 32; ++k) st.patch_name_table[k] = name_at(bytes, header_size + (k - 1) * s);
+  if (!is_set(st.all_data_flag)) return;
+  for (std::size_t k = 33; k <= 64; ++k) {
+    st.patch_name_table[k] = name_at(bytes, header_size + 32 * s + 9 + (k - 33) * s);
+  }
+  st.record_size = multi_record_size;
+  for (std::size_t k = 65; k <= 96; ++k) {
+    st.patch_name_table[k] = name_at(bytes, header_size + 64 * s + 18 + (k - 65) * multi_record_size);
+  }
+}
+
+// The light bar of the Single bank target menu starts on the file's own bank.
+int16_t single_target_item(const std::string& kind_text) {
+  if (kind_text == "i") return 2;
+  if (kind_text == "E") return 3;
+  if (kind_text == "e") return 4;
+  return 1;
+}
+
+void offer_target_menu(program& p, const bank_class& kind) {
+  if (kind.box == info_box_kind::single) {
+    single_target_menu(p, single_target_item(kind.kind_text));
+  } else if (is_set(p.st.all_data_flag)) {
+    all_data_target_menu(p);
+  } else {
+    multi_target_menu(p);
+  }
+}
+
+}  // namespace
+
+void check_bank_file(program& p) {
+  program_state& st = p.st;
+  file_system& files = p.m.files();
+  const std::string name = st.current_file_name;
+
+  p.kit.hide_mouse();
+  if (!opens_as_a_file(p, name)) {
+    reject(p);
+    return;
+  }
+
+  bank_file_closer closer(files);
+  files.open_binary(bank_file_number, name);
+  const uint64_t length = files.length(bank_file_number);
+  st.all_data_flag = length > uint64_t(all_data_threshold) ? true_flag : false_flag;
+
+  // Only a file that fits the All Data area is read; anything longer is
+  // no bank file, and nothing past the area is ever looked at.
+  std::vector<uint8_t> bytes;
+  if (length >= shortest_bank_file && length <= uint64_t(all_data_file_length)) {
+    bytes = files.read_at(bank_file_number, 1, std::size_t(length));
+  }
+  const bank_class* kind = classify(bytes, is_set(st.all_data_flag));
+  if (kind == nullptr) {
+    reject(p);
+    files.close(bank_file_number);
+    return;
+  }
+
+  st.kind_text = kind->kind_text;
+  if (kind->viewer_bank_letter != nullptr) st.viewer_bank_letter = kind->viewer_bank_letter;
+  st.record_size = kind->record_size;
+  draw_file_info_box(p, name, kind->box, st.kind_text);
+
+  read_patch_names(st, bytes);
+  draw_bank_viewer(p);
+  p.kit.drop_window(file_list_window);
+
+  if (is_set(st.mpu_present_flag)) offer_target_menu(p, *kind);
+
+  files.close(bank_file_number);
+  show_message_box(p);
+}
+
+}  // namespace k1
