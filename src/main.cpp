@@ -1,1 +1,143 @@
-int main() { return 0; }
+// k1tonquill: the program's own options, the PC it runs on, then the run.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bus/io_bus.h"
+#include "platform/bus/mpu401_card.h"
+#include "platform/clock/clock.h"
+#include "platform/files/file_system.h"
+#include "platform/links/emulated_k1.h"
+#include "platform/links/midi_ports.h"
+#include "platform/machine/machine.h"
+#include "platform/terminal/terminal_host.h"
+#include "program.h"
+#include "shell/program_options.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr int status_bad_usage = 2;
+constexpr int status_failed = 1;
+constexpr int default_irq = 2;
+
+// What sits on the card's MIDI side, chosen before the screen starts.
+struct midi_side {
+  std::unique_ptr<k1::midi_link> link;  // null: no card at all
+  int irq = default_irq;
+  bool paced = true;
+};
+
+void print_error(const std::string& text) { std::fprintf(stderr, "k1tonquill: %s\n", text.c_str()); }
+
+std::unique_ptr<k1::midi_link> open_port_or_report(const std::string& name) {
+  try {
+    return k1::open_midi_port(name);
+  } catch (const std::exception& e) {
+    print_error("cannot open MIDI port " + name + ": " + e.what());
+    return nullptr;
+  }
+}
+
+// The link for the options, or nothing when it cannot be had (the error
+// is reported). Without a choice: K1TONQUILL_MIDI, else the first
+// hardware port, else no interface at all.
+std::optional<midi_side> choose_midi_side(const k1::program_options& o, const k1::clock& time) {
+  midi_side side;
+  std::string port;
+  switch (o.midi) {
+    case k1::midi_choice::emulate: {
+      const std::optional<k1::k1_options> options = k1::parse_k1_options(o.emulate_options);
+      if (!options) {
+        print_error("bad emulation options \"" + o.emulate_options + "\" (see --help)");
+        return std::nullopt;
+      }
+      side.irq = options->irq;
+      side.paced = !options->fast;
+      side.link = std::make_unique<k1::emulated_k1>(time, *options);
+      return side;
+    }
+    case k1::midi_choice::port:
+      port = o.port;
+      break;
+    case k1::midi_choice::automatic:
+      if (const char* named = std::getenv("K1TONQUILL_MIDI"); named != nullptr && *named != '\0') {
+        port = named;
+      } else if (std::optional<std::string> found = k1::default_midi_port()) {
+        port = *found;
+      }
+      break;
+  }
+  if (port.empty()) return side;
+  side.link = open_port_or_report(port);
+  if (!side.link) return std::nullopt;
+  return side;
+}
+
+int list_ports() {
+  const std::vector<std::string> ports = k1::list_midi_ports();
+  if (ports.empty()) {
+    std::fprintf(stderr, "k1tonquill: no MIDI ports found\n");
+    return 0;
+  }
+  for (const std::string& name : ports) std::printf("%s\n", name.c_str());
+  return 0;
+}
+
+// One argument holds the whole command-line text, split at blanks and
+// TABs as typed; several are one word each, so a quoted name stays whole.
+int run_librarian(k1::program& p, const std::vector<std::string>& words) {
+  if (words.size() == 1) {
+    p.st.command_line_text = words.front();
+    return k1::run_program(p);
+  }
+  return k1::run_program(p, words);
+}
+
+int run(const k1::program_options& o) {
+  k1::monotonic_clock time;
+  std::optional<midi_side> side = choose_midi_side(o, time);
+  if (!side) return status_bad_usage;
+
+  k1::io_bus bus(time);
+  std::unique_ptr<k1::mpu401_card> card;
+  if (side->link) card = std::make_unique<k1::mpu401_card>(bus, side->link.get(), side->irq, 0x330, side->paced);
+  k1::file_system files(std::filesystem::current_path());
+  k1::terminal_host host(time);
+  k1::machine m(host, time, bus, files);
+  k1::program p(m);
+  return run_librarian(p, o.words);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const k1::program_options o = k1::parse_program_options(std::vector<std::string>(argv + 1, argv + argc));
+  if (!o.error.empty()) {
+    print_error(o.error);
+    return status_bad_usage;
+  }
+  if (o.help) {
+    std::fputs(k1::usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::fputs(k1::version_text().c_str(), stdout);
+    return 0;
+  }
+  if (o.list_ports) return list_ports();
+  try {
+    // The terminal is restored by the destructors before anything below runs.
+    return run(o);
+  } catch (const k1::terminal_signal& s) {
+    return 128 + s.signal;
+  } catch (const std::exception& e) {
+    print_error(e.what());
+    return status_failed;
+  }
+}

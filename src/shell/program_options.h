@@ -1,0 +1,31 @@
+#pragma once
+// The program's own command-line options, taken out of the arguments
+// before what is left becomes the command-line text.
+#include <string>
+#include <vector>
+
+namespace k1 {
+
+enum class midi_choice { automatic, port, emulate };
+
+struct program_options {
+  midi_choice midi = midi_choice::automatic;
+  std::string port;              // with midi_choice::port
+  std::string emulate_options;   // with midi_choice::emulate, as written after "="
+  bool list_ports = false;
+  bool help = false;
+  bool version = false;
+  // Every argument that is not an option, in order; after "--" all are.
+  std::vector<std::string> words;
+  // Set when the arguments cannot be used: one line naming the problem.
+  std::string error;
+};
+
+program_options parse_program_options(const std::vector<std::string>& arguments);
+
+// What --help prints.
+std::string usage_text();
+// What --version prints.
+std::string version_text();
+
+}  // namespace k1
