@@ -1,0 +1,238 @@
+#include "platform/links/emulated_k1.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace k1 {
+namespace {
+
+constexpr uint8_t sysex_start = 0xF0;
+constexpr uint8_t sysex_end = 0xF7;
+constexpr uint8_t kawai = 0x40;
+constexpr uint8_t answering_channel = 0x00;
+constexpr uint8_t function_presence_request = 0x60;
+constexpr uint8_t function_presence_answer = 0x61;
+constexpr uint8_t function_block_request = 0x01;
+constexpr uint8_t function_block_dump = 0x21;
+constexpr uint8_t group = 0x00;
+constexpr uint8_t machine_k1 = 0x03;
+constexpr uint8_t written = 0x40;
+constexpr uint8_t data_error = 0x41;
+constexpr uint8_t write_protected = 0x42;
+constexpr uint8_t no_ram_card = 0x43;
+constexpr uint8_t active_sensing = 0xFE;
+constexpr uint8_t timing_clock = 0xF8;
+
+// The synth takes a moment to turn a request around.
+constexpr double answer_delay = 0.001;
+constexpr double sensing_interval = 0.3;
+// Longer than any block dump; a message beyond this is kept no further.
+constexpr size_t longest_message = 16384;
+constexpr size_t header_length = 8;
+
+bool is_real_time(uint8_t byte) { return byte >= 0xF8; }
+
+size_t bank_record_size(uint8_t bank_start) {
+  return bank_start == k1_memory::multi_bank ? k1_memory::multi_record_size : k1_memory::single_record_size;
+}
+
+size_t bank_length(uint8_t bank_start) { return k1_memory::records_per_bank * bank_record_size(bank_start); }
+
+size_t bank_offset(uint8_t bank_start) { return k1_memory::record_offset(bank_start); }
+
+bool is_memory(uint8_t memory) { return memory == k1_memory::internal || memory == k1_memory::card; }
+
+std::vector<uint8_t> short_answer(uint8_t function) {
+  return {sysex_start, kawai, answering_channel, function, group, machine_k1, sysex_end};
+}
+
+// F0 40 00 function 00 03: the header every message to a K1 begins with.
+bool has_k1_header(const std::vector<uint8_t>& m) { return m.size() >= 7 && m[4] == group && m[5] == machine_k1; }
+
+}  // namespace
+
+emulated_k1::emulated_k1(const clock& time, k1_options options)
+    : options_(options),
+      internal_(factory_memory(k1_memory::internal)),
+      card_(factory_memory(k1_memory::card)),
+      wire_free_(time.now()),
+      next_sense_(time.now() + sensing_interval) {}
+
+bool emulated_k1::send(uint8_t byte, double when) {
+  // A byte is whole once its stop bit is in.
+  take(byte, options_.fast ? when : when + midi_byte_seconds);
+  return true;
+}
+
+void emulated_k1::take(uint8_t byte, double at) {
+  if (is_real_time(byte)) return;
+  if (byte == sysex_start) {
+    incoming_.assign(1, byte);
+    in_sysex_ = true;
+    overlong_ = false;
+    return;
+  }
+  if (!in_sysex_) return;
+  if (byte == sysex_end) {
+    in_sysex_ = false;
+    incoming_.push_back(byte);
+    if (!overlong_) received_.push_back(incoming_);
+    answer(incoming_, at);
+    return;
+  }
+  if (byte & 0x80) {
+    // Any other status byte breaks the message off.
+    in_sysex_ = false;
+    return;
+  }
+  if (incoming_.size() < longest_message) {
+    incoming_.push_back(byte);
+  } else {
+    overlong_ = true;
+  }
+}
+
+void emulated_k1::answer(const std::vector<uint8_t>& m, double at) {
+  if (m.size() < 5 || m[1] != kawai || m[2] != answering_channel) return;
+  switch (m[3]) {
+    case function_presence_request:
+      if (m.size() == 5) transmit(short_answer(function_presence_answer), at);
+      return;
+    case function_block_request:
+      answer_block_request(m, at);
+      return;
+    case function_block_dump:
+      answer_block_dump(m, at);
+      return;
+    default:
+      return;
+  }
+}
+
+void emulated_k1::answer_block_request(const std::vector<uint8_t>& m, double at) {
+  if (overlong_ || m.size() != 9 || !has_k1_header(m)) return;
+  const uint8_t memory = m[6];
+  const uint8_t bank_start = m[7];
+  if (!is_memory(memory) || !k1_memory::is_bank_start(bank_start)) return;
+  if (memory == k1_memory::card && !options_.card) return;
+  std::vector<uint8_t> dump = {sysex_start, kawai, answering_channel, function_block_dump, group, machine_k1,
+                               memory,      bank_start};
+  const std::vector<uint8_t> records = bank(memory, bank_start);
+  dump.insert(dump.end(), records.begin(), records.end());
+  dump.push_back(sysex_end);
+  if (options_.stall >= 0 && size_t(options_.stall) < dump.size()) dump.resize(size_t(options_.stall));
+  transmit(dump, at);
+}
+
+void emulated_k1::answer_block_dump(const std::vector<uint8_t>& m, double at) {
+  if (m.size() < header_length || !has_k1_header(m)) return;
+  const uint8_t code = overlong_ ? data_error : write_block(m);
+  transmit(short_answer(code), at);
+}
+
+uint8_t emulated_k1::write_block(const std::vector<uint8_t>& m) {
+  const uint8_t memory = m[6];
+  const uint8_t bank_start = m[7];
+  if (!is_memory(memory) || !k1_memory::is_bank_start(bank_start)) return data_error;
+  if (memory == k1_memory::card && !options_.card) return no_ram_card;
+  if (options_.protect) return write_protected;
+  if (m.size() != header_length + bank_length(bank_start) + 1) return data_error;
+  const std::span<const uint8_t> records(m.data() + header_length, bank_length(bank_start));
+  const size_t size = bank_record_size(bank_start);
+  for (size_t r = 0; r < k1_memory::records_per_bank; ++r) {
+    if (!record_checksum_ok(records.subspan(r * size, size))) return data_error;
+  }
+  set_bank(memory, bank_start, records);
+  return written;
+}
+
+void emulated_k1::transmit(const std::vector<uint8_t>& bytes, double at) {
+  if (options_.silent) return;
+  const double start = options_.fast ? at : at + answer_delay;
+  sense_until(start);
+  wire_free_ = std::max(wire_free_, start);
+  for (uint8_t byte : bytes) {
+    // Real-time bytes go out between any two bytes, as they fall due.
+    sense_until(wire_free_);
+    put_on_wire(byte);
+  }
+}
+
+void emulated_k1::put_on_wire(uint8_t byte) {
+  if (options_.fast) {
+    out_.push_back({byte, wire_free_});
+    return;
+  }
+  wire_free_ += midi_byte_seconds;
+  out_.push_back({byte, wire_free_});
+}
+
+void emulated_k1::sense_until(double t) {
+  if (!options_.sensing || options_.silent) return;
+  while (next_sense_ <= t) {
+    wire_free_ = std::max(wire_free_, next_sense_);
+    put_on_wire(active_sensing);
+    // A sequencer clock now and then: every other tick.
+    if (sense_ticks_ % 2 == 1) put_on_wire(timing_clock);
+    ++sense_ticks_;
+    next_sense_ += sensing_interval;
+  }
+}
+
+double emulated_k1::next_sensing_arrival() const {
+  if (!options_.sensing || options_.silent) return never;
+  const double start = std::max(wire_free_, next_sense_);
+  return options_.fast ? start : start + midi_byte_seconds;
+}
+
+size_t emulated_k1::receive(double now, uint8_t* out, size_t max) {
+  sense_until(now);
+  size_t n = 0;
+  while (n < max && !out_.empty() && out_.front().arrival <= now) {
+    out[n++] = out_.front().byte;
+    out_.pop_front();
+  }
+  return n;
+}
+
+double emulated_k1::next_arrival() const { return out_.empty() ? next_sensing_arrival() : out_.front().arrival; }
+
+std::vector<uint8_t>& emulated_k1::memory_of(uint8_t memory) {
+  if (!is_memory(memory)) throw std::invalid_argument("no such K1 memory");
+  return memory == k1_memory::card ? card_ : internal_;
+}
+
+const std::vector<uint8_t>& emulated_k1::memory_of(uint8_t memory) const {
+  if (!is_memory(memory)) throw std::invalid_argument("no such K1 memory");
+  return memory == k1_memory::card ? card_ : internal_;
+}
+
+std::vector<uint8_t> emulated_k1::bank(uint8_t memory, uint8_t bank_start) const {
+  if (!k1_memory::is_bank_start(bank_start)) throw std::invalid_argument("no such K1 bank");
+  const std::vector<uint8_t>& m = memory_of(memory);
+  const auto first = m.begin() + std::ptrdiff_t(bank_offset(bank_start));
+  return {first, first + std::ptrdiff_t(bank_length(bank_start))};
+}
+
+std::vector<uint8_t> emulated_k1::record(uint8_t memory, size_t number) const {
+  if (number >= k1_memory::records) throw std::invalid_argument("no such K1 record");
+  const std::vector<uint8_t>& m = memory_of(memory);
+  const auto first = m.begin() + std::ptrdiff_t(k1_memory::record_offset(number));
+  return {first, first + std::ptrdiff_t(k1_memory::record_size(number))};
+}
+
+void emulated_k1::set_bank(uint8_t memory, uint8_t bank_start, std::span<const uint8_t> records) {
+  if (!k1_memory::is_bank_start(bank_start)) throw std::invalid_argument("no such K1 bank");
+  if (records.size() != bank_length(bank_start)) throw std::invalid_argument("wrong size for a K1 bank");
+  std::vector<uint8_t>& m = memory_of(memory);
+  std::copy(records.begin(), records.end(), m.begin() + std::ptrdiff_t(bank_offset(bank_start)));
+}
+
+void emulated_k1::set_record(uint8_t memory, size_t number, std::span<const uint8_t> bytes) {
+  if (number >= k1_memory::records) throw std::invalid_argument("no such K1 record");
+  if (bytes.size() != k1_memory::record_size(number)) throw std::invalid_argument("wrong size for a K1 record");
+  std::vector<uint8_t>& m = memory_of(memory);
+  std::copy(bytes.begin(), bytes.end(), m.begin() + std::ptrdiff_t(k1_memory::record_offset(number)));
+}
+
+}  // namespace k1
