@@ -1,0 +1,189 @@
+#include "platform/bus/mpu401_card.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/bus/pic8259.h"
+#include "support/fake_link.h"
+#include "support/test_machine.h"
+
+namespace k1 {
+namespace {
+
+using testing::fake_link;
+using testing::run_bus_until;
+using testing::test_machine;
+
+constexpr uint16_t data_port = 0x330;
+constexpr uint16_t status_port = 0x331;
+constexpr double tolerance = 1e-9;
+
+struct card_fixture : ::testing::Test {
+  test_machine tm;
+  fake_link link;
+  mpu401_card card{tm.bus, &link};
+
+  bool input_empty() { return (tm.bus.read_port(status_port) & mpu401::status_input_empty) != 0; }
+  std::vector<uint8_t> read_all() {
+    std::vector<uint8_t> out;
+    while (!input_empty()) out.push_back(tm.bus.read_port(data_port));
+    return out;
+  }
+  void command(uint8_t c) { tm.bus.write_port(status_port, c); }
+  void enter_uart_mode() {
+    command(mpu401::command_uart_mode);
+    read_all();
+  }
+};
+
+TEST(card_absent, both_ports_read_as_an_empty_bus) {
+  test_machine tm;
+  EXPECT_EQ(tm.bus.read_port(data_port), 0xFF);
+  EXPECT_EQ(tm.bus.read_port(status_port), 0xFF);
+}
+
+TEST(card_absent, a_destroyed_card_leaves_the_port_empty) {
+  test_machine tm;
+  { mpu401_card card(tm.bus, nullptr); }
+  EXPECT_EQ(tm.bus.read_port(status_port), 0xFF);
+}
+
+struct command_case {
+  const char* name;
+  std::vector<uint8_t> commands;
+  std::vector<uint8_t> answer;
+  bool uart_after;
+};
+
+class card_commands : public card_fixture, public ::testing::WithParamInterface<command_case> {};
+
+TEST_P(card_commands, answer_at_once) {
+  for (uint8_t c : GetParam().commands) command(c);
+  EXPECT_EQ(read_all(), GetParam().answer);
+  EXPECT_EQ(card.uart_mode(), GetParam().uart_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    all, card_commands,
+    ::testing::Values(command_case{"reset", {0xFF}, {0xFE}, false},
+                      command_case{"version", {0xAC}, {0xFE, 0x15}, false},
+                      command_case{"uart", {0x3F}, {0xFE}, true},
+                      // In UART mode only a reset is heard, and it leaves the mode.
+                      command_case{"version_in_uart", {0x3F, 0xAC}, {0xFE}, true},
+                      command_case{"reset_leaves_uart", {0x3F, 0xFF}, {0xFE}, false},
+                      // A reset throws away what the card still held.
+                      command_case{"reset_discards", {0xAC, 0xFF}, {0xFE}, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(card_fixture, reset_withdraws_the_request_of_bytes_it_discards) {
+  command(mpu401::command_version);
+  EXPECT_NE(tm.bus.pic().requests() & 0x04, 0);
+  command(mpu401::command_reset);
+  EXPECT_EQ(tm.bus.read_port(data_port), mpu401::acknowledge);
+  EXPECT_TRUE(input_empty());
+  EXPECT_EQ(tm.bus.pic().requests() & 0x04, 0);
+}
+
+TEST_F(card_fixture, link_bytes_before_uart_mode_are_dropped) {
+  link.arrive(tm.clock.now(), {0x90, 0x40, 0x7F});
+  run_bus_until(tm.clock, tm.bus, tm.clock.now() + 0.01);
+  EXPECT_TRUE(input_empty());
+  EXPECT_EQ(card.bytes_dropped(), 3u);
+}
+
+TEST_F(card_fixture, data_written_outside_uart_mode_never_reaches_the_link) {
+  tm.bus.write_port(data_port, 0xF0);
+  EXPECT_TRUE(link.sent.empty());
+}
+
+// A real port hands over a whole dump at once; the processor still gets
+// the bytes no faster than the wire carries them.
+TEST_F(card_fixture, a_burst_from_the_link_is_released_at_the_wire_pace) {
+  enter_uart_mode();
+  std::vector<uint8_t> dump(2825);
+  for (size_t i = 0; i < dump.size(); ++i) dump[i] = uint8_t(i * 7);
+  const double start = tm.clock.now();
+  link.arrive(start, dump, 0.0);
+
+  std::vector<uint8_t> got;
+  std::vector<double> times;
+  while (got.size() < dump.size()) {
+    const double next = tm.bus.next_event();
+    ASSERT_NE(next, never);
+    tm.clock.advance_to(next);
+    for (uint8_t b : read_all()) {
+      got.push_back(b);
+      times.push_back(tm.clock.now());
+    }
+  }
+  EXPECT_EQ(got, dump);
+  for (size_t i = 1; i < times.size(); ++i) ASSERT_GE(times[i] - times[i - 1], midi_byte_seconds - tolerance) << i;
+  EXPECT_GE(times.back() - start, 2824 * midi_byte_seconds - tolerance);
+}
+
+TEST(card_unpaced, a_burst_is_readable_at_once) {
+  test_machine tm;
+  fake_link link;
+  mpu401_card card(tm.bus, &link, 2, 0x330, false);
+  tm.bus.write_port(status_port, mpu401::command_uart_mode);
+  (void)tm.bus.read_port(data_port);
+  link.arrive(tm.clock.now(), std::vector<uint8_t>(100, 0x11), 0.0);
+  tm.bus.service();
+  EXPECT_EQ(card.bytes_waiting(), 100u);
+}
+
+TEST_F(card_fixture, every_byte_that_becomes_readable_interrupts_once) {
+  enter_uart_mode();
+  std::vector<uint8_t> taken;
+  tm.bus.set_vector(10, [&] {
+    taken.push_back(tm.bus.read_port(data_port));
+    tm.bus.write_port(0x20, 0x20);
+  });
+  tm.bus.write_port(0x21, uint8_t(tm.bus.read_port(0x21) & ~0x04));
+  // Two bytes land together, so the second one must make its own edge.
+  link.arrive(tm.clock.now() + 0.001, {0xF0, 0x40, 0x00});
+  link.arrive(tm.clock.now() + 0.010, {0x10, 0x11}, 0.0);
+  run_bus_until(tm.clock, tm.bus, tm.clock.now() + 0.1);
+  EXPECT_EQ(taken, (std::vector<uint8_t>{0xF0, 0x40, 0x00, 0x10, 0x11}));
+  EXPECT_EQ(tm.bus.pic().end_of_interrupts(), 5u);
+}
+
+TEST_F(card_fixture, output_is_paced_and_a_repeated_busy_read_waits_for_the_wire) {
+  enter_uart_mode();
+  const double start = tm.clock.now();
+  tm.bus.write_port(data_port, 0xF0);
+  EXPECT_NE(tm.bus.read_port(status_port) & mpu401::status_output_busy, 0);
+  EXPECT_EQ(tm.clock.now(), start);
+  // The second read sleeps until the byte has left.
+  EXPECT_EQ(tm.bus.read_port(status_port) & mpu401::status_output_busy, 0);
+  EXPECT_NEAR(tm.clock.now(), start + midi_byte_seconds, tolerance);
+  ASSERT_EQ(link.sent.size(), 1u);
+  EXPECT_EQ(link.sent[0].when, start);
+}
+
+TEST_F(card_fixture, bytes_written_without_waiting_still_leave_one_per_wire_time) {
+  enter_uart_mode();
+  for (uint8_t b : std::vector<uint8_t>{0xF0, 0x40, 0x00, 0x60, 0xF7}) tm.bus.write_port(data_port, b);
+  ASSERT_EQ(link.sent.size(), 5u);
+  for (size_t i = 1; i < link.sent.size(); ++i) {
+    EXPECT_NEAR(link.sent[i].when - link.sent[i - 1].when, midi_byte_seconds, tolerance);
+  }
+}
+
+TEST_F(card_fixture, a_refused_byte_is_counted_as_lost) {
+  enter_uart_mode();
+  link.refuse = true;
+  tm.bus.write_port(data_port, 0xF0);
+  EXPECT_EQ(card.bytes_lost(), 1u);
+}
+
+TEST_F(card_fixture, announces_its_next_release_and_the_link_arrival) {
+  enter_uart_mode();
+  const double t = tm.clock.now() + 0.5;
+  link.arrive(t, {0xFE});
+  EXPECT_EQ(tm.bus.next_event(), t);
+}
+
+}  // namespace
+}  // namespace k1
