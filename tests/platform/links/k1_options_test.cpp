@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "platform/links/emulated_k1.h"
+
+namespace k1 {
+namespace {
+
+struct options_case {
+  const char* text;
+  bool valid;
+  k1_options expected;
+};
+
+k1_options with(void (*change)(k1_options&)) {
+  k1_options o;
+  change(o);
+  return o;
+}
+
+TEST(k1_options, the_option_text_gives_the_options_or_nothing) {
+  const options_case cases[] = {
+      {"", true, k1_options{}},
+      {"nocard", true, with([](k1_options& o) { o.card = false; })},
+      {"protect", true, with([](k1_options& o) { o.protect = true; })},
+      {"silent", true, with([](k1_options& o) { o.silent = true; })},
+      {"sensing", true, with([](k1_options& o) { o.sensing = true; })},
+      {"fast", true, with([](k1_options& o) { o.fast = true; })},
+      {"stall=0", true, with([](k1_options& o) { o.stall = 0; })},
+      {"stall=100", true, with([](k1_options& o) { o.stall = 100; })},
+      {"irq=5", true, with([](k1_options& o) { o.irq = 5; })},
+      {"irq=7", true, with([](k1_options& o) { o.irq = 7; })},
+      {"nocard,protect,stall=9,irq=3,fast,sensing,silent", true, with([](k1_options& o) {
+         o.card = false;
+         o.protect = o.fast = o.sensing = o.silent = true;
+         o.stall = 9;
+         o.irq = 3;
+       })},
+      {"irq=2,irq=5", true, with([](k1_options& o) { o.irq = 5; })},
+      {"card", false, {}},
+      {"NOCARD", false, {}},
+      {"nocard,", false, {}},
+      {",nocard", false, {}},
+      {"nocard protect", false, {}},
+      {"stall", false, {}},
+      {"stall=", false, {}},
+      {"stall=-1", false, {}},
+      {"stall=12x", false, {}},
+      {"stall=99999999999999999999999", false, {}},
+      {"irq=1", false, {}},
+      {"irq=8", false, {}},
+      {"irq=", false, {}},
+      {"fast=1", false, {}},
+      {"speed=2", false, {}},
+  };
+  for (const options_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<k1_options> o = parse_k1_options(c.text);
+    ASSERT_EQ(o.has_value(), c.valid);
+    if (!o) continue;
+    EXPECT_EQ(o->card, c.expected.card);
+    EXPECT_EQ(o->protect, c.expected.protect);
+    EXPECT_EQ(o->silent, c.expected.silent);
+    EXPECT_EQ(o->stall, c.expected.stall);
+    EXPECT_EQ(o->sensing, c.expected.sensing);
+    EXPECT_EQ(o->irq, c.expected.irq);
+    EXPECT_EQ(o->fast, c.expected.fast);
+  }
+}
+
+}  // namespace
+}  // namespace k1
