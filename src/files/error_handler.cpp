@@ -93,6 +93,9 @@ void report_error(program& p, const std::string& text) {
   p.st.existence_test_flag = false_flag;
   set_message(p, text);
   disable_trap_keys(p);
+  // A box left open by the failed flow keeps its old size and would cut
+  // the report short; it opens again at the size the report needs.
+  p.kit.close_window(message_window);
   show_message_box(p);
 }
 
