@@ -1,0 +1,444 @@
+#include "platform/terminal/terminal_host.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+#include "platform/terminal/colour_map.h"
+#include "platform/terminal/frame_tracker.h"
+#include "platform/terminal/glyphs.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/mouse_decoder.h"
+
+namespace k1 {
+namespace {
+
+constexpr int escape_delay_ms = 25;
+// Keeps one call from starving the program when a paste floods the input.
+constexpr int max_inputs_per_read = 4096;
+
+// A capability string of the terminal description, empty when it has none.
+std::string capability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return s;
+}
+
+bool colour_refused() {
+  const char* v = std::getenv("NO_COLOR");
+  return v != nullptr && *v != '\0';
+}
+
+bool locale_is_utf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+bool encodable_in_locale(wchar_t ch) {
+  std::mbstate_t st{};
+  std::array<char, MB_LEN_MAX> buffer{};
+  return std::iswprint(wint_t(ch)) && std::wcrtomb(buffer.data(), ch, &st) != size_t(-1);
+}
+
+void sleep_for(double seconds) {
+  if (!(seconds > 0)) return;
+  timespec ts{};
+  ts.tv_sec = time_t(seconds);
+  ts.tv_nsec = long((seconds - double(ts.tv_sec)) * 1e9);
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) {
+    throw_if_terminal_signal();
+  }
+}
+
+// How one CP437 byte goes to the terminal: as a wide character, or as a
+// line drawing or ASCII character in the narrow form.
+struct rendered_glyph {
+  bool wide = true;
+  wchar_t wch = L' ';
+  chtype narrow = ' ';
+};
+
+std::array<rendered_glyph, 256> make_glyphs(bool utf8, bool line_drawing_available) {
+  std::array<rendered_glyph, 256> table;
+  for (int b = 0; b < 256; ++b) {
+    const glyph g = glyph_of(uint8_t(b));
+    rendered_glyph& r = table[b];
+    const auto wch = wchar_t(g.unicode);
+    if (utf8 && ::wcwidth(wch) == 1) {
+      r = {true, wch, 0};
+    } else if (g.line_drawing != 0 && line_drawing_available) {
+      r = {false, 0, NCURSES_ACS(g.line_drawing)};
+    } else if (!utf8 && encodable_in_locale(wch)) {
+      r = {true, wch, 0};
+    } else {
+      r = {false, 0, chtype(uint8_t(g.ascii))};
+    }
+  }
+  return table;
+}
+
+std::vector<std::string> wrap_words(const std::string& text, int width) {
+  std::vector<std::string> wrapped;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find(' ', at);
+    const std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    if (!line.empty() && int(line.size() + 1 + word.size()) > width) {
+      wrapped.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) wrapped.push_back(line);
+  return wrapped;
+}
+
+}  // namespace
+
+struct terminal_host::state {
+  explicit state(const clock& t) : time(t) {}
+
+  const clock& time;
+  std::unique_ptr<terminal_restore_guard> guard;
+  SCREEN* curses_screen = nullptr;
+  colour_depth depth = colour_depth::mono;
+  bool mouse_available = false;
+  bool own_motion_tracking = false;
+  std::array<rendered_glyph, 256> glyphs{};
+  std::unordered_map<int, key_event> modified_keys;
+  frame_tracker frame;
+
+  int origin_row = 0;
+  int origin_column = 0;
+  bool too_small = false;
+  bool notice_shown = false;
+  bool resized = true;
+  int cursor_visibility = -1;
+  int cursor_row = -1;
+  int cursor_column = -1;
+
+  // What animation_delay redraws; only read while the program that
+  // presented them is running.
+  const text_screen* last_screen = nullptr;
+  const mouse_state* last_mouse = nullptr;
+
+  void open_terminal();
+  void keep_normal_screen();
+  void set_up_colours();
+  void set_up_mouse();
+  void set_up_keys();
+  void update_geometry();
+  void update_reset_bytes();
+  void draw_notice();
+  void draw_cell(int index);
+  void place_cursor(const text_screen& screen);
+  void set_cursor_visibility(int visibility);
+  void take_mouse(keyboard& keys, mouse_state& mouse);
+  void take_input(int result, wint_t input, keyboard& keys, mouse_state& mouse);
+  void close_terminal();
+};
+
+void terminal_host::state::open_terminal() {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    throw std::runtime_error("K1 Tonquill needs a terminal: standard input and output must be a terminal.");
+  }
+  guard = std::make_unique<terminal_restore_guard>(STDOUT_FILENO);
+  curses_screen = newterm(nullptr, stdout, stdin);
+  if (curses_screen == nullptr) {
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(std::string("K1 Tonquill cannot use this terminal (TERM=") + (term ? term : "") +
+                             "): set TERM to a terminal type it knows, such as xterm-256color.");
+  }
+  keep_normal_screen();
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  set_escdelay(escape_delay_ms);
+  set_up_colours();
+  set_up_mouse();
+  set_up_keys();
+  glyphs = make_glyphs(locale_is_utf8(), !capability("acsc").empty());
+  update_geometry();
+  update_reset_bytes();
+}
+
+// curses switched to the alternate screen on start; switch straight back
+// and forget both sequences, so the last frame stays in the terminal.
+void terminal_host::state::keep_normal_screen() {
+  if (exit_ca_mode != nullptr) putp(exit_ca_mode);
+  enter_ca_mode = nullptr;
+  exit_ca_mode = nullptr;
+}
+
+void terminal_host::state::set_up_colours() {
+  const bool refused = colour_refused();
+  if (!refused && has_colors()) start_color();
+  depth = choose_colour_depth(refused, has_colors(), COLORS, COLOR_PAIRS);
+  if (depth == colour_depth::mono) return;
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  for (int p = 1; p < pair_count(depth); ++p) {
+    const pair_colours c = colours_of_pair(short(p), depth);
+    init_pair(short(p), c.foreground, c.background);
+  }
+}
+
+void terminal_host::state::set_up_mouse() {
+  const mmask_t wanted = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | REPORT_MOUSE_POSITION;
+  mouse_available = mousemask(wanted, nullptr) != 0 && has_mouse();
+  if (!mouse_available) return;
+  mouseinterval(0);
+  // For xterm-style reporting curses asks only for button events; the
+  // pointer follows the mouse only with motion tracking on as well.
+  const std::string kmous = capability("kmous");
+  if (kmous.starts_with("\033[")) {
+    putp("\033[?1003h");
+    own_motion_tracking = true;
+  }
+}
+
+void terminal_host::state::set_up_keys() {
+  for (std::string_view name : modified_key_capabilities()) {
+    const std::string seq = capability(std::string(name).c_str());
+    if (seq.empty()) continue;
+    const int code = key_defined(seq.c_str());
+    if (code <= 0) continue;
+    if (auto key = decode_modified_key(name)) modified_keys[code] = *key;
+  }
+  for (const key_sequence& s : extra_key_sequences()) {
+    const std::string seq(s.bytes);
+    if (key_defined(seq.c_str()) == 0) define_key(seq.c_str(), s.code);
+  }
+}
+
+void terminal_host::state::update_geometry() {
+  too_small = LINES < screen_rows || COLS < screen_columns;
+  origin_row = too_small ? 0 : (LINES - screen_rows) / 2;
+  origin_column = too_small ? 0 : (COLS - screen_columns) / 2;
+}
+
+void terminal_host::state::update_reset_bytes() {
+  std::string reset = capability("sgr0") + capability("op") + capability("cnorm") + capability("rmkx");
+  if (own_motion_tracking) reset += "\033[?1003l";
+  if (mouse_available) reset += "\033[?1006l\033[?1000l";
+  const std::string cup = capability("cup");
+  if (!cup.empty()) reset += tiparm(cup.c_str(), LINES - 1, 0);
+  reset += "\r\n";
+  guard->set_reset_bytes(reset);
+}
+
+void terminal_host::state::draw_notice() {
+  werase(stdscr);
+  const std::string text = "K1 Tonquill needs a terminal of at least 80 x 25 characters; this one has " +
+                           std::to_string(COLS) + " x " + std::to_string(LINES) + ". Please make it larger.";
+  const std::vector<std::string> notice = wrap_words(text, std::max(COLS, 1));
+  for (int i = 0; i < int(notice.size()) && i < LINES; ++i) mvwaddnstr(stdscr, i, 0, notice[i].c_str(), COLS);
+  notice_shown = true;
+}
+
+void terminal_host::state::draw_cell(int index) {
+  const shown_cell& shown = frame.shown(index);
+  cell_style style = style_of(shown.c.attr, depth);
+  // The pointer is the cell under it in inverse video.
+  if (shown.pointer) style.reverse = !style.reverse;
+  attr_t attrs = A_NORMAL;
+  if (style.bold) attrs |= A_BOLD;
+  if (style.blink) attrs |= A_BLINK;
+  if (style.reverse) attrs |= A_REVERSE;
+  const int y = origin_row + index / screen_columns;
+  const int x = origin_column + index % screen_columns;
+  const rendered_glyph& g = glyphs[shown.c.ch];
+  if (g.wide) {
+    const std::array<wchar_t, 2> text{g.wch, L'\0'};
+    cchar_t cc{};
+    setcchar(&cc, text.data(), attrs, style.pair, nullptr);
+    mvwadd_wch(stdscr, y, x, &cc);
+  } else {
+    mvwaddch(stdscr, y, x, g.narrow | attrs | chtype(COLOR_PAIR(style.pair)));
+  }
+}
+
+void terminal_host::state::set_cursor_visibility(int visibility) {
+  if (visibility == cursor_visibility) return;
+  curs_set(visibility);
+  cursor_visibility = visibility;
+}
+
+void terminal_host::state::place_cursor(const text_screen& screen) {
+  if (too_small || !screen.cursor_shown()) {
+    set_cursor_visibility(0);
+    return;
+  }
+  set_cursor_visibility(1);
+  wmove(stdscr, origin_row + screen.cursor_row() - 1, origin_column + screen.cursor_column() - 1);
+}
+
+void terminal_host::state::take_mouse(keyboard& keys, mouse_state& mouse) {
+  MEVENT ev{};
+  if (getmouse(&ev) != OK || too_small) return;
+  mouse_report report;
+  report.column = ev.x - origin_column + 1;
+  report.row = ev.y - origin_row + 1;
+  report.pressed = (ev.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0;
+  report.released = (ev.bstate & (BUTTON1_RELEASED | BUTTON1_CLICKED)) != 0;
+  for (const mouse_event& e : apply_mouse_report(report, mouse)) keys.push_mouse(e);
+}
+
+void terminal_host::state::take_input(int result, wint_t input, keyboard& keys, mouse_state& mouse) {
+  const int code = int(input);
+  if (result == KEY_CODE_YES) {
+    if (code == KEY_RESIZE) {
+      resized = true;
+      return;
+    }
+    if (code == KEY_MOUSE) {
+      take_mouse(keys, mouse);
+      return;
+    }
+    if (auto it = modified_keys.find(code); it != modified_keys.end()) {
+      keys.press(it->second);
+      return;
+    }
+  }
+  if (auto key = decode_key(code, result == KEY_CODE_YES)) keys.press(*key);
+}
+
+void terminal_host::state::close_terminal() {
+  if (curses_screen == nullptr) return;
+  if (own_motion_tracking) putp("\033[?1003l");
+  curs_set(1);
+  endwin();
+  // endwin leaves the cursor on the terminal's last line; when the frame
+  // reaches down to it, a line end puts the prompt below the frame.
+  if (too_small || origin_row + screen_rows >= LINES) {
+    std::fputs("\n", stdout);
+  }
+  std::fflush(stdout);
+  delscreen(curses_screen);
+  curses_screen = nullptr;
+}
+
+terminal_host::terminal_host(const clock& time) : s_(std::make_unique<state>(time)) {
+  std::setlocale(LC_ALL, "");
+  try {
+    s_->open_terminal();
+  } catch (...) {
+    s_->close_terminal();
+    throw;
+  }
+}
+
+terminal_host::~terminal_host() { s_->close_terminal(); }
+
+void terminal_host::read_input(keyboard& keys, mouse_state& mouse) {
+  throw_if_terminal_signal();
+  mouse.present = s_->mouse_available;
+  for (int n = 0; n < max_inputs_per_read; ++n) {
+    wint_t input = 0;
+    const int result = wget_wch(stdscr, &input);
+    if (result == ERR) break;
+    s_->take_input(result, input, keys, mouse);
+  }
+}
+
+void terminal_host::present(const text_screen& screen, const mouse_state& mouse) {
+  state& s = *s_;
+  s.last_screen = &screen;
+  s.last_mouse = &mouse;
+  if (s.resized) {
+    s.resized = false;
+    s.update_geometry();
+    s.update_reset_bytes();
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    s.frame.invalidate();
+    s.notice_shown = false;
+    s.cursor_row = -1;
+  }
+  if (s.too_small) {
+    if (!s.notice_shown) {
+      s.draw_notice();
+      s.set_cursor_visibility(0);
+      wnoutrefresh(stdscr);
+      doupdate();
+    }
+    return;
+  }
+  const std::vector<int> changed = s.frame.changes(screen, mouse);
+  for (int index : changed) s.draw_cell(index);
+  const int cursor_row = screen.cursor_shown() ? screen.cursor_row() : 0;
+  const int cursor_column = screen.cursor_shown() ? screen.cursor_column() : 0;
+  if (changed.empty() && cursor_row == s.cursor_row && cursor_column == s.cursor_column) return;
+  s.cursor_row = cursor_row;
+  s.cursor_column = cursor_column;
+  s.place_cursor(screen);
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void terminal_host::wait(double until, const std::vector<int>& fds, wait_reason) {
+  throw_if_terminal_signal();
+  std::vector<pollfd> polled;
+  polled.push_back({STDIN_FILENO, POLLIN, 0});
+  if (terminal_signal_fd() >= 0) polled.push_back({terminal_signal_fd(), POLLIN, 0});
+  for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+
+  timespec timeout{};
+  timespec* limit = nullptr;
+  if (until != never) {
+    const double left = std::max(0.0, until - s_->time.now());
+    timeout.tv_sec = time_t(left);
+    timeout.tv_nsec = long((left - double(timeout.tv_sec)) * 1e9);
+    limit = &timeout;
+  }
+  const int ready = ::ppoll(polled.data(), nfds_t(polled.size()), limit, nullptr);
+  throw_if_terminal_signal();
+  // The terminal went away without a hang-up signal: end as if one came.
+  if (ready > 0 && (polled[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(polled[0].revents & POLLIN)) {
+    throw terminal_signal{SIGHUP};
+  }
+}
+
+void terminal_host::sleep_until(double until) {
+  throw_if_terminal_signal();
+  // A few rounds make up for a clock coarser than the sleep; a clock that
+  // does not move with real time cannot keep this waiting.
+  constexpr int rounds = 4;
+  double left = until - s_->time.now();
+  for (int round = 0; round < rounds && left > 0 && left != never; ++round) {
+    sleep_for(left);
+    throw_if_terminal_signal();
+    left = until - s_->time.now();
+  }
+}
+
+void terminal_host::animation_delay(double seconds) {
+  throw_if_terminal_signal();
+  if (s_->last_screen != nullptr) present(*s_->last_screen, *s_->last_mouse);
+  sleep_for(seconds);
+}
+
+int terminal_host::video_mode() const { return video_mode_of(s_->depth); }
+
+}  // namespace k1
