@@ -1,0 +1,75 @@
+#include "k1_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace k1::bench {
+
+k1_server::k1_server() : k1_(clock_) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
+  device_ = ptsname(master_);
+  // Keep the slave open here too, so the link survives the program's own
+  // open and close of it.
+  const int slave = open(device_.c_str(), O_RDWR | O_NOCTTY);
+  termios t{};
+  tcgetattr(slave, &t);
+  cfmakeraw(&t);
+  tcsetattr(slave, TCSANOW, &t);
+  thread_ = std::thread([this] { serve(); });
+}
+
+k1_server::~k1_server() {
+  stop_ = true;
+  thread_.join();
+  close(master_);
+}
+
+void k1_server::start_span() {
+  std::lock_guard lock(mutex_);
+  span_ = span{};
+}
+
+k1_server::span k1_server::current() const {
+  std::lock_guard lock(mutex_);
+  return span_;
+}
+
+void k1_server::serve() {
+  uint8_t buffer[4096];
+  while (!stop_) {
+    const double next = k1_.next_arrival();
+    int timeout_ms = 20;
+    if (next != never) timeout_ms = std::clamp(int(std::ceil((next - clock_.now()) * 1000.0)), 0, 20);
+    pollfd p{master_, POLLIN, 0};
+    poll(&p, 1, timeout_ms);
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      const double t = clock_.now();
+      for (ssize_t i = 0; i < n; ++i) k1_.send(buffer[i], t);
+      std::lock_guard lock(mutex_);
+      if (span_.bytes_in == 0) span_.first_in = t;
+      span_.bytes_in += long(n);
+    }
+    const size_t out = k1_.receive(clock_.now(), buffer, sizeof buffer);
+    if (out > 0) {
+      size_t done = 0;
+      while (done < out) {
+        const ssize_t w = write(master_, buffer + done, out - done);
+        if (w > 0) done += size_t(w);
+      }
+      std::lock_guard lock(mutex_);
+      span_.last_out = clock_.now();
+      span_.bytes_out += long(out);
+    }
+  }
+}
+
+}  // namespace k1::bench

@@ -1,0 +1,60 @@
+#pragma once
+// The built program on a pseudo-terminal of 80 x 25, its output read into
+// a libvterm screen, with the counters the benchmarks report.
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace k1::bench {
+
+using steady = std::chrono::steady_clock;
+
+class pty_program {
+ public:
+  pty_program(const std::vector<std::string>& arguments, const std::string& directory);
+  ~pty_program();
+  pty_program(const pty_program&) = delete;
+  pty_program& operator=(const pty_program&) = delete;
+
+  pid_t pid() const { return pid_; }
+  int master() const { return master_; }
+
+  // Reads what the program writes for up to `seconds`, feeding the screen.
+  void pump(double seconds);
+  // Pumps until `done` holds or `seconds` pass; returns whether it held.
+  bool pump_until(const std::function<bool()>& done, double seconds);
+  // Pumps until the program writes nothing for `quiet` seconds.
+  void settle(double quiet = 0.3, double limit = 10.0);
+
+  void send(const std::string& bytes);
+  std::string row(int r) const;  // 1-based, UTF-8
+  bool shows(const std::string& text) const;
+
+  // Terminal bytes written by the program so far, and when the last came.
+  size_t output_bytes() const { return output_bytes_; }
+  steady::time_point last_output() const { return last_output_; }
+
+  // CPU seconds the program has used, from /proc.
+  double cpu_seconds() const;
+  // Peak resident memory in kB, from /proc.
+  long peak_rss_kb() const;
+  // Waits for the process to end; its exit status or -1.
+  int wait_exit(double seconds);
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  size_t output_bytes_ = 0;
+  steady::time_point last_output_{};
+  bool exited_ = false;
+};
+
+}  // namespace k1::bench
