@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "files_fixture.h"
+
+namespace k1::testing {
+namespace {
+
+constexpr const char* listing_file = "K1FILES.$$$";
+
+class directory_listing : public files_test {
+ protected:
+  // The listing as the program reads it: text lines through file 1.
+  std::vector<std::string> listing(const std::string& filespec) {
+    fs.write_directory_listing(filespec, listing_file);
+    fs.open_text(1, listing_file);
+    std::vector<std::string> lines;
+    while (!fs.at_end(1)) lines.push_back(fs.read_line(1));
+    fs.close(1);
+    return lines;
+  }
+  static std::vector<std::string> entries_of(const std::vector<std::string>& lines) {
+    return lines.size() > 4 ? std::vector<std::string>(lines.begin() + 4, lines.end()) : std::vector<std::string>{};
+  }
+  static bool has_line_starting(const std::vector<std::string>& lines, const std::string& start) {
+    for (const auto& l : entries_of(lines)) {
+      if (l.rfind(start, 0) == 0) return true;
+    }
+    return false;
+  }
+  // Sets a file's time to a local date and time.
+  static void touch_at(const std::filesystem::path& p, int year, int month, int day, int hour, int minute) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_isdst = -1;
+    const timespec t{std::mktime(&tm), 0};
+    const timespec times[2] = {t, t};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+  }
+};
+
+TEST_F(directory_listing, is_laid_out_as_dos_lists_a_directory) {
+  touch_at(dir.write("PIANO.K1", std::vector<uint8_t>(2826, 0)), 2026, 12, 23, 10, 56);
+  touch_at(dir.write("strings.k1", std::vector<uint8_t>(3, 0)), 2027, 1, 2, 21, 5);
+  touch_at(dir.write("averyveryverylongname.k1", std::vector<uint8_t>(7, 0)), 2026, 12, 23, 0, 1);
+  std::filesystem::create_directory(dir.path() / "BANKS");
+  touch_at(dir.path() / "BANKS", 2026, 12, 24, 12, 0);
+
+  const auto lines = listing("");
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0].rfind(" Volume in drive C", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind(" Volume Serial Number is ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].substr(0, 15), " Directory of  ");
+  EXPECT_EQ(lines[2].substr(15), dir.path().string());
+  EXPECT_EQ(lines[3], "");
+
+  const auto entries = entries_of(lines);
+  const std::vector<std::string> expected_entries = {
+      "BANKS        <DIR>     12-24-26  12:00p",
+      "PIANO    K1       2826 12-23-26  10:56a",
+      "strings  k1          3 01-02-27   9:05p",
+      "averyveryverylongname.k1          7 12-23-26  12:01a",
+  };
+  for (const auto& e : expected_entries) {
+    EXPECT_NE(std::find(entries.begin(), entries.end(), e), entries.end()) << "missing: " << e;
+  }
+  // Its own entry is there, with the summary, which begins with blanks.
+  EXPECT_TRUE(has_line_starting(lines, "K1FILES  $$$"));
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_EQ(entries[entries.size() - 2], "        4 File(s)      2836 bytes");
+  EXPECT_EQ(entries.back().rfind("                 ", 0), 0u);
+  EXPECT_NE(entries.back().find(" bytes free"), std::string::npos);
+}
+
+TEST_F(directory_listing, lists_subdirectories_with_their_dot_entries) {
+  dir.write("Banks/one.k1", std::string("x"));
+  const auto lines = listing("banks");
+  EXPECT_EQ(lines[2].substr(15), (dir.path() / "Banks").string());
+  EXPECT_TRUE(has_line_starting(lines, ".            <DIR>"));
+  EXPECT_TRUE(has_line_starting(lines, "..           <DIR>"));
+  EXPECT_TRUE(has_line_starting(lines, "one      k1 "));
+}
+
+struct filespec_case {
+  std::string filespec;  // "<abs>" stands for the temporary directory
+  std::string directory;  // relative to the temporary directory
+  std::vector<std::string> listed;
+  std::vector<std::string> not_listed;
+  friend std::ostream& operator<<(std::ostream& out, const filespec_case& c) { return out << '"' << c.filespec << '"'; }
+};
+
+class listing_filespec : public directory_listing, public ::testing::WithParamInterface<filespec_case> {};
+
+TEST_P(listing_filespec, lists_the_matching_entries_of_its_directory) {
+  dir.write("work/PIANO.K1", std::string("x"));
+  dir.write("work/notes.txt", std::string("x"));
+  dir.write("work/readme", std::string("x"));
+  dir.write("banks/Other.K1", std::string("x"));
+  dir.write("banks/a.syx", std::string("x"));
+  file_system work(dir.path() / "work");
+  std::string spec = GetParam().filespec;
+  if (spec.rfind("<abs>", 0) == 0) spec = dir.path().string() + spec.substr(5);
+  work.write_directory_listing(spec, listing_file);
+  work.open_text(1, listing_file);
+  std::vector<std::string> lines;
+  while (!work.at_end(1)) lines.push_back(work.read_line(1));
+  work.close(1);
+
+  ASSERT_GE(lines.size(), 5u);
+  std::string listed_dir = (dir.path() / GetParam().directory).lexically_normal().string();
+  if (listed_dir.back() == '/') listed_dir.pop_back();
+  EXPECT_EQ(lines[2].substr(15), listed_dir);
+  for (const auto& start : GetParam().listed) EXPECT_TRUE(has_line_starting(lines, start)) << start;
+  for (const auto& start : GetParam().not_listed) EXPECT_FALSE(has_line_starting(lines, start)) << start;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, listing_filespec,
+    ::testing::Values(
+        filespec_case{"", "work", {"PIANO    K1", "notes    txt", "readme  "}, {"Other"}},
+        filespec_case{"  ", "work", {"PIANO    K1", "readme  "}, {}},
+        filespec_case{"*.*", "work", {"PIANO    K1", "notes    txt", "readme  "}, {}},
+        filespec_case{"*.k1", "work", {"PIANO    K1"}, {"notes", "readme"}},
+        filespec_case{"piano", "work", {"PIANO    K1"}, {"notes", "readme"}},
+        filespec_case{"README", "work", {"readme  "}, {"PIANO"}},
+        filespec_case{"?????.K?", "work", {"PIANO    K1"}, {"notes", "readme"}},
+        filespec_case{"../BANKS/*.k1", "banks", {"Other    K1"}, {"a        syx", "PIANO"}},
+        filespec_case{"../banks", "banks", {"Other    K1", "a        syx"}, {"PIANO"}},
+        filespec_case{"../banks/", "banks", {"Other    K1", "a        syx"}, {}},
+        filespec_case{"<abs>/banks/*.SYX", "banks", {"a        syx"}, {"Other"}},
+        filespec_case{"..", "", {"banks  ", "work  "}, {}},
+        filespec_case{"*.xyz", "work", {"File Not Found"}, {"PIANO"}},
+        filespec_case{"nodir/*.k1", "work/nodir", {"Path Not Found"}, {"PIANO"}},
+        filespec_case{"readme/*.*", "work/readme", {"Path Not Found"}, {}}));
+
+TEST_F(directory_listing, reports_an_empty_result_in_one_line) {
+  for (const std::string spec : {"*.xyz", "missing/*.k1"}) {
+    const auto lines = listing(spec);
+    ASSERT_EQ(lines.size(), 5u) << spec;
+    EXPECT_TRUE(lines[4] == "File Not Found" || lines[4] == "Path Not Found") << lines[4];
+  }
+}
+
+TEST_F(directory_listing, takes_every_character_of_the_filespec_as_data) {
+  dir.write("x", std::string("precious"));
+  dir.write("a|b", std::string("pipe in the name"));
+  const auto before = names_on_disk();
+  for (const std::string spec : {"*.k1; rm -rf x", "$(touch y)", "`touch z`", "a|b", "x && touch w", "> out.txt",
+                                 "x; cat /etc/passwd > leak", "*.k1\n touch n", "%s%s%n"}) {
+    const auto lines = listing(spec);
+    ASSERT_GE(lines.size(), 5u) << spec;
+    if (spec == "a|b") {
+      EXPECT_TRUE(has_line_starting(lines, "a|b ")) << spec;
+    } else {
+      EXPECT_EQ(lines.size(), 5u) << spec;  // matches nothing
+    }
+    auto after = names_on_disk();
+    after.erase(std::remove(after.begin(), after.end(), listing_file), after.end());
+    EXPECT_EQ(after, before) << spec;
+  }
+  EXPECT_EQ(text_of("x"), "precious");
+}
+
+TEST_F(directory_listing, replaces_a_link_planted_under_its_name_without_writing_through_it) {
+  dir.write("victim.txt", std::string("keep"));
+  std::filesystem::create_symlink(dir.path() / "victim.txt", dir.path() / listing_file);
+  const auto lines = listing("");
+  EXPECT_EQ(text_of("victim.txt"), "keep");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / listing_file));
+  EXPECT_EQ(lines[2].substr(15), dir.path().string());
+
+  std::filesystem::remove(dir.path() / listing_file);
+  std::filesystem::create_symlink(dir.path() / "made-through-link", dir.path() / listing_file);
+  listing("");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "made-through-link"));
+}
+
+TEST_F(directory_listing, replaces_an_earlier_listing) {
+  dir.write(listing_file, std::string(100000, 'z'));
+  const auto lines = listing("*.none");
+  EXPECT_EQ(lines.size(), 5u);
+}
+
+TEST_F(directory_listing, shows_control_bytes_in_names_as_question_marks) {
+  dir.write(std::string("bad\x01name\x7f.k1"), std::string("x"));
+  dir.write("two\nlines.k1", std::string("x"));
+  dir.write("tab\there.k1", std::string("x"));
+  const auto lines = listing("*.k1");
+  EXPECT_TRUE(has_line_starting(lines, "bad?name?.k1 "));
+  EXPECT_TRUE(has_line_starting(lines, "two?lines.k1 "));
+  EXPECT_TRUE(has_line_starting(lines, "tab?here k1 "));
+  for (const auto& l : lines) {
+    for (const char c : l) EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << l;
+  }
+}
+
+TEST_F(directory_listing, never_shows_the_temporary_file_of_a_save) {
+  dir.write(".PIANO.K1.k1save-abc123", std::string("half a bank"));
+  const auto lines = listing("*.*");
+  for (const auto& l : lines) EXPECT_EQ(l.find("k1save"), std::string::npos) << l;
+}
+
+TEST_F(directory_listing, lists_five_thousand_entries) {
+  for (int i = 0; i < 5000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.K1", i);
+    dir.write(name, std::string("x"));
+  }
+  const auto lines = listing("*.k1");
+  ASSERT_EQ(lines.size(), 4u + 5000u + 2u);
+  EXPECT_EQ(lines[4].substr(0, 12), "F0000    K1 ");
+  EXPECT_EQ(lines[5003].substr(0, 12), "F4999    K1 ");
+  EXPECT_EQ(lines[5004], "     5000 File(s)      5000 bytes");
+}
+
+}  // namespace
+}  // namespace k1::testing
