@@ -10,7 +10,7 @@ constexpr double run_time_limit = 3600.0;
 }  // namespace
 
 program_harness::program_harness(harness_options options)
-    : k1_(options.card && options.k1 ? std::make_unique<emulated_k1>(tm.clock, options.k1) : nullptr),
+    : k1_(options.card && options.k1_attached ? std::make_unique<emulated_k1>(tm.clock, options.k1) : nullptr),
       card_(options.card ? std::make_unique<mpu401_card>(tm.bus, k1_.get(), options.card_irq) : nullptr),
       p(tm.m) {
   tm.host.on_user_wait = [this] { take_turn(); };
@@ -39,15 +39,15 @@ program_harness& program_harness::click(int row, int column) {
   return *this;
 }
 
-program_harness& program_harness::check(std::function<void()> step) {
-  script_.push_back(std::move(step));
+program_harness& program_harness::check(std::function<void()> checks) {
+  script_.push_back(std::move(checks));
   return *this;
 }
 
 void program_harness::take_turn() {
   ++user_waits_;
   while (!script_.empty()) {
-    step next = std::move(script_.front());
+    script_step next = std::move(script_.front());
     script_.pop_front();
     if (auto* keys = std::get_if<keys_step>(&next)) {
       for (const key_event& k : keys->keys) tm.m.keys.press(k);

@@ -21,7 +21,7 @@ namespace k1::testing {
 struct harness_options {
   bool card = true;   // an MPU-401 at port 0x330
   int card_irq = 2;
-  bool k1 = true;     // the emulated K1 on the card's MIDI side
+  bool k1_attached = true;  // the emulated K1 on the card's MIDI side
   k1_options k1{};
 };
 
@@ -37,7 +37,7 @@ class program_harness {
   program_harness& type(std::string_view text);  // one key per character
   program_harness& enter() { return press(enter_key()); }
   program_harness& click(int row, int column);  // press and release the left button
-  program_harness& check(std::function<void()> step);
+  program_harness& check(std::function<void()> checks);
   // Queues several keys at one wait, as a user typing ahead would.
   program_harness& press_together(std::vector<key_event> keys);
 
@@ -66,12 +66,12 @@ class program_harness {
   struct mouse_step {
     mouse_event event;
   };
-  using step = std::variant<keys_step, mouse_step, std::function<void()>>;
+  using script_step = std::variant<keys_step, mouse_step, std::function<void()>>;
   void take_turn();
 
   std::unique_ptr<emulated_k1> k1_;
   std::unique_ptr<mpu401_card> card_;
-  std::deque<step> script_;
+  std::deque<script_step> script_;
   int user_waits_ = 0;
 
  public:
