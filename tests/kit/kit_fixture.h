@@ -30,7 +30,10 @@ class kit_test : public ::testing::Test {
   void type(const std::string& text) {
     for (char c : text) t.m.keys.press(char_key(uint8_t(c)));
   }
-  void click(mouse_action action, int row, int column) { t.m.keys.push_mouse(mouse_at_cell(action, row, column)); }
+  // A mouse event in the middle of a cell, as a real pointer would report it.
+  void click(mouse_action action, int row, int column) {
+    t.m.keys.push_mouse({action, (column - 1) * 8 + 4, (row - 1) * 8 + 4});
+  }
 
   // Every cell different from its neighbours, so a restore that is off by
   // one cell shows.
