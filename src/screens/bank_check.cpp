@@ -49,9 +49,8 @@ const bank_class* classify(const std::vector<uint8_t>& bytes, bool all_data) {
   if (bytes.size() < shortest_bank_file || bytes[0] != 0xF0 || bytes[1] != 0x40) return nullptr;
   for (const bank_class& c : bank_classes) {
     if (bytes[6] != c.memory_byte || bytes[7] != c.bank_start_number) continue;
-    if (all_data && c.all_data != 1) return nullptr;
-    if (!all_data && c.all_data == 1) continue;
-    return &c;
+    if (c.all_data == -1) return all_data ? nullptr : &c;
+    if ((c.all_data == 1) == all_data) return &c;
   }
   return nullptr;
 }

@@ -51,12 +51,6 @@ std::string without_trailing_blanks(std::string text) {
   return text;
 }
 
-// The message box size that holds a text of this many characters.
-int16_t bottom_row_for(std::size_t length) {
-  const std::size_t lines = std::clamp<std::size_t>((length + message_width - 1) / message_width, 1, 3);
-  return int16_t(16 + lines);
-}
-
 // The message box for 2 seconds (a key ends it early), then gone.
 void show_message_for_a_while(program& p) {
   show_message_box(p);
@@ -173,6 +167,14 @@ void show_list(program& p) {
   selection_loop(p);
 }
 
+// A message on entry that has not reached the screen: the error handler's
+// report of a listed file that vanished, which it leaves for this flow to
+// show. A message the main menu has shown already stands in window 2.
+bool is_unseen_report(const program& p, const std::string& message) {
+  if (message.empty()) return false;
+  return !p.kit.is_open(message_window) || message == p.st.current_file_name + " Not Found!";
+}
+
 }  // namespace
 
 void sort_names(program_state& st, int16_t last_index) {
@@ -201,9 +203,9 @@ void send_menu(program& p) {
   disable_trap_keys(p);
   flush_keyboard(p);
 
-  // A message left on entry comes from the error handler, which resumes
-  // here after a listed file vanished: it is shown before the list, and
-  // the list is gathered afresh since it no longer matches the directory.
+  // The list is gathered afresh after a report of a vanished file: it no
+  // longer matches the directory.
+  const bool show_left_over = is_unseen_report(p, st.message_text);
   std::string left_over = std::move(st.message_text);
   st.send_active_flag = true_flag;
   st.message_text.clear();
@@ -215,9 +217,8 @@ void send_menu(program& p) {
   bind_quit_keys(p, [&p] { quit_flow(p); });
   draw_send_header(p);
 
-  if (!left_over.empty()) {
+  if (show_left_over) {
     st.message_text = std::move(left_over);
-    st.message_box_bottom_row = bottom_row_for(st.message_text.size());
     show_message_for_a_while(p);
     st.list_stale_flag = true_flag;
   }
