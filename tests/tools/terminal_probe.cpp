@@ -26,10 +26,11 @@ void draw(k1::text_screen& screen, int video_mode) {
   // Every code point, 64 to a row, on rows 3 to 6.
   for (int b = 0; b < 256; ++b) screen.put(3 + b / 64, 1 + b % 64, uint8_t(b), k1::resting_attribute);
   // Row 8: the sixteen foregrounds on black, then white on the eight
-  // backgrounds, then a blinking cell.
+  // backgrounds, then a blinking cell and black on light grey.
   for (int fg = 0; fg < 16; ++fg) screen.put(8, 1 + fg, uint8_t('A' + fg), k1::attribute_of(fg, 0));
   for (int bg = 0; bg < 8; ++bg) screen.put(8, 21 + bg, '#', k1::attribute_of(15, bg));
   screen.put(8, 31, 'B', uint8_t(k1::attribute_of(14, 0) | 0x80));
+  screen.put(8, 33, 'R', k1::attribute_of(0, 7));
   screen.put(25, 80, 'Z', k1::attribute_of(10, 0));
   screen.place_cursor(20, 5);
   screen.show_cursor(true);

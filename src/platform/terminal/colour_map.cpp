@@ -59,6 +59,10 @@ int pair_count(colour_depth depth) {
   return 1;
 }
 
+int pair_offset(colour_depth depth, int terminal_pairs) {
+  return depth != colour_depth::mono && terminal_pairs > pair_count(depth) ? 1 : 0;
+}
+
 pair_colours colours_of_pair(short pair, colour_depth depth) {
   if (depth == colour_depth::mono) return {7, 0};
   const int foreground = (pair >> 3) ^ 7;

@@ -32,10 +32,14 @@ struct cell_style {
 // How a cell of attribute `attr` is drawn.
 cell_style style_of(uint8_t attr, colour_depth depth);
 
-// Pair numbers in use are 0 to pair_count - 1. Pair 0 is light grey on
-// black, the resting colour, set with assume_default_colors; the others
-// are set with init_pair.
+// Colour pairs are numbered from 0 to pair_count - 1 here, 0 being light
+// grey on black, the resting colour. The host adds pair_offset to get the
+// curses pair: 1 where the terminal has a spare pair, so that even the
+// resting colour is sent explicitly and a terminal with a light background
+// still shows light grey on black; 0 on a terminal with exactly 64 pairs,
+// where curses' pair 0 is told to be light grey on black instead.
 int pair_count(colour_depth depth);
+int pair_offset(colour_depth depth, int terminal_pairs);
 struct pair_colours {
   short foreground = 0;
   short background = 0;

@@ -40,6 +40,19 @@ std::string capability(const char* name) {
   return s;
 }
 
+void write_to_terminal(const std::string& bytes) {
+  std::fflush(stdout);
+  const char* at = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    at += n;
+    left -= size_t(n);
+  }
+}
+
 bool colour_refused() {
   const char* v = std::getenv("NO_COLOR");
   return v != nullptr && *v != '\0';
@@ -119,11 +132,15 @@ struct terminal_host::state {
   const clock& time;
   std::unique_ptr<terminal_restore_guard> guard;
   SCREEN* curses_screen = nullptr;
+  std::string alternate_enter;
+  std::string alternate_leave;
   colour_depth depth = colour_depth::mono;
+  short first_pair = 0;
   bool mouse_available = false;
   bool own_motion_tracking = false;
   std::array<rendered_glyph, 256> glyphs{};
-  std::unordered_map<int, key_event> modified_keys;
+  // Keys whose codes curses makes up at run time for this terminal.
+  std::unordered_map<int, key_event> bound_keys;
   frame_tracker frame;
 
   int origin_row = 0;
@@ -184,12 +201,19 @@ void terminal_host::state::open_terminal() {
   update_reset_bytes();
 }
 
-// curses switched to the alternate screen on start; switch straight back
-// and forget both sequences, so the last frame stays in the terminal.
+// curses switches to the alternate screen on start and back on the end,
+// which would wipe the last frame. Leaving it at once puts the program on
+// the normal screen; entering it again just before the end lets curses'
+// own leaving return to the normal screen with the cursor where it was
+// put. The bytes go straight to the terminal, after what curses has sent.
 void terminal_host::state::keep_normal_screen() {
-  if (exit_ca_mode != nullptr) putp(exit_ca_mode);
-  enter_ca_mode = nullptr;
-  exit_ca_mode = nullptr;
+  alternate_enter = capability("smcup");
+  alternate_leave = capability("rmcup");
+  if (alternate_enter.empty() || alternate_leave.empty()) return;
+  wnoutrefresh(stdscr);
+  doupdate();
+  write_to_terminal(alternate_leave);
+  clearok(curscr, TRUE);
 }
 
 void terminal_host::state::set_up_colours() {
@@ -197,11 +221,14 @@ void terminal_host::state::set_up_colours() {
   if (!refused && has_colors()) start_color();
   depth = choose_colour_depth(refused, has_colors(), COLORS, COLOR_PAIRS);
   if (depth == colour_depth::mono) return;
-  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  for (int p = 1; p < pair_count(depth); ++p) {
+  first_pair = short(pair_offset(depth, COLOR_PAIRS));
+  if (first_pair == 0) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  for (int p = first_pair == 0 ? 1 : 0; p < pair_count(depth); ++p) {
     const pair_colours c = colours_of_pair(short(p), depth);
-    init_pair(short(p), c.foreground, c.background);
+    init_pair(short(p + first_pair), c.foreground, c.background);
   }
+  // What curses clears with: the resting colour, also around the screen.
+  wbkgdset(stdscr, ' ' | chtype(COLOR_PAIR(first_pair)));
 }
 
 void terminal_host::state::set_up_mouse() {
@@ -213,7 +240,7 @@ void terminal_host::state::set_up_mouse() {
   // pointer follows the mouse only with motion tracking on as well.
   const std::string kmous = capability("kmous");
   if (kmous.starts_with("\033[")) {
-    putp("\033[?1003h");
+    write_to_terminal("\033[?1003h");
     own_motion_tracking = true;
   }
 }
@@ -224,11 +251,18 @@ void terminal_host::state::set_up_keys() {
     if (seq.empty()) continue;
     const int code = key_defined(seq.c_str());
     if (code <= 0) continue;
-    if (auto key = decode_modified_key(name)) modified_keys[code] = *key;
+    if (auto key = decode_modified_key(name)) bound_keys[code] = *key;
   }
+  // Sequences the description lacks get codes of ours; ones it names with
+  // a code of its own (xterm's kpSUB for ESC O m) are mapped from that code.
   for (const key_sequence& s : extra_key_sequences()) {
     const std::string seq(s.bytes);
-    if (key_defined(seq.c_str()) == 0) define_key(seq.c_str(), s.code);
+    const int code = key_defined(seq.c_str());
+    if (code == 0) {
+      define_key(seq.c_str(), s.code);
+    } else if (code > 0 && !decode_key(code, true) && !bound_keys.contains(code)) {
+      if (auto key = decode_key(s.code, true)) bound_keys[code] = *key;
+    }
   }
 }
 
@@ -272,10 +306,10 @@ void terminal_host::state::draw_cell(int index) {
   if (g.wide) {
     const std::array<wchar_t, 2> text{g.wch, L'\0'};
     cchar_t cc{};
-    setcchar(&cc, text.data(), attrs, style.pair, nullptr);
+    setcchar(&cc, text.data(), attrs, short(style.pair + first_pair), nullptr);
     mvwadd_wch(stdscr, y, x, &cc);
   } else {
-    mvwaddch(stdscr, y, x, g.narrow | attrs | chtype(COLOR_PAIR(style.pair)));
+    mvwaddch(stdscr, y, x, g.narrow | attrs | chtype(COLOR_PAIR(style.pair + first_pair)));
   }
 }
 
@@ -316,7 +350,7 @@ void terminal_host::state::take_input(int result, wint_t input, keyboard& keys, 
       take_mouse(keys, mouse);
       return;
     }
-    if (auto it = modified_keys.find(code); it != modified_keys.end()) {
+    if (auto it = bound_keys.find(code); it != bound_keys.end()) {
       keys.press(it->second);
       return;
     }
@@ -326,15 +360,20 @@ void terminal_host::state::take_input(int result, wint_t input, keyboard& keys, 
 
 void terminal_host::state::close_terminal() {
   if (curses_screen == nullptr) return;
-  if (own_motion_tracking) putp("\033[?1003l");
+  if (own_motion_tracking) write_to_terminal("\033[?1003l");
+  // The prompt goes on the line below the frame, or on a new last line
+  // when the frame reaches down to the terminal's bottom.
+  const int below = too_small ? LINES : origin_row + screen_rows;
+  const bool needs_new_line = below >= LINES;
+  wmove(stdscr, needs_new_line ? LINES - 1 : below, 0);
   curs_set(1);
-  endwin();
-  // endwin leaves the cursor on the terminal's last line; when the frame
-  // reaches down to it, a line end puts the prompt below the frame.
-  if (too_small || origin_row + screen_rows >= LINES) {
-    std::fputs("\n", stdout);
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (!alternate_enter.empty() && !alternate_leave.empty()) {
+    write_to_terminal(capability("sgr0") + alternate_enter);
   }
-  std::fflush(stdout);
+  endwin();
+  if (needs_new_line) write_to_terminal("\n");
   delscreen(curses_screen);
   curses_screen = nullptr;
 }

@@ -1,0 +1,256 @@
+// The terminal host in a real terminal: the probe program on a pty, its
+// screen read back through libvterm.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/screen/cp437.h"
+#include "platform/terminal/colour_map.h"
+#include "platform/terminal/pty_terminal.h"
+
+namespace k1::testing {
+namespace {
+
+using environment = std::map<std::string, std::string>;
+
+environment probe_environment(const std::string& term = "xterm-256color", const std::string& lang = "C.UTF-8") {
+  return {
+      {"TERM", term},
+      {"LANG", lang},
+      {"LC_ALL", ""},
+      {"NO_COLOR", ""},
+      // Under the sanitizers the probe's own crash handlers must run.
+      {"ASAN_OPTIONS", "handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0"},
+  };
+}
+
+// The probe's screen is fully drawn once its last cell (row 25, column 80) shows.
+bool wait_drawn(pty_terminal& t, int top = 1, int left = 1) {
+  return t.wait_until([&] { return t.cell(top + 24, left + 79).ch == U'Z' && t.screen_contains("K1 terminal probe"); });
+}
+
+TEST(terminal_probe, shows_every_code_point_with_its_glyph) {
+  pty_terminal t(K1_TERMINAL_PROBE, 25, 80, probe_environment());
+  ASSERT_TRUE(wait_drawn(t));
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(uint32_t(t.cell(3 + b / 64, 1 + b % 64).ch), uint32_t(cp437_to_unicode(uint8_t(b)))) << "byte " << b;
+  }
+  EXPECT_EQ(t.row_text(1).substr(0, 17), "K1 terminal probe");
+  EXPECT_NE(t.row_text(1).find("mode 3"), std::string::npos);
+}
+
+TEST(terminal_probe, maps_pc_colours_to_terminal_colours) {
+  pty_terminal t(K1_TERMINAL_PROBE, 25, 80, probe_environment());
+  ASSERT_TRUE(wait_drawn(t));
+  // PC 1 is blue (terminal colour 4), PC 4 red (terminal colour 1).
+  const terminal_cell title = t.cell(1, 1);
+  EXPECT_EQ(title.foreground, 11);
+  EXPECT_EQ(title.background, 4);
+  for (int fg = 0; fg < 16; ++fg) {
+    const terminal_cell c = t.cell(8, 1 + fg);
+    EXPECT_EQ(uint32_t(c.ch), uint32_t('A' + fg));
+    EXPECT_EQ(c.foreground, curses_colour_of(fg)) << "foreground " << fg;
+    EXPECT_EQ(c.background, 0) << "foreground " << fg;
+    EXPECT_FALSE(c.bold) << "foreground " << fg;
+  }
+  for (int bg = 0; bg < 8; ++bg) {
+    const terminal_cell c = t.cell(8, 21 + bg);
+    EXPECT_EQ(c.foreground, 15) << "background " << bg;
+    EXPECT_EQ(c.background, curses_colour_of(bg)) << "background " << bg;
+  }
+  EXPECT_TRUE(t.cell(8, 31).blink);
+  EXPECT_FALSE(t.cell(8, 30).blink);
+  // The resting colour is sent, not left to the terminal's own default.
+  EXPECT_EQ(t.cell(2, 40).foreground, 7);
+  EXPECT_EQ(t.cell(2, 40).background, 0);
+}
+
+TEST(terminal_probe, an_eight_colour_terminal_shows_bright_foregrounds_in_bold) {
+  pty_terminal t(K1_TERMINAL_PROBE, 25, 80, probe_environment("xterm"));
+  ASSERT_TRUE(wait_drawn(t));
+  for (int fg = 0; fg < 16; ++fg) {
+    const terminal_cell c = t.cell(8, 1 + fg);
+    EXPECT_EQ(c.foreground == -1 ? 7 : c.foreground, curses_colour_of(fg & 7)) << "foreground " << fg;
+    EXPECT_EQ(c.bold, fg >= 8) << "foreground " << fg;
+  }
+  EXPECT_NE(t.row_text(1).find("mode 3"), std::string::npos);
+}
+
+TEST(terminal_probe, no_color_gives_a_monochrome_screen_and_video_mode_7) {
+  environment env = probe_environment();
+  env["NO_COLOR"] = "1";
+  pty_terminal t(K1_TERMINAL_PROBE, 25, 80, env);
+  ASSERT_TRUE(wait_drawn(t));
+  EXPECT_NE(t.row_text(1).find("mode 7"), std::string::npos);
+  for (int column : {1, 2, 30}) {
+    EXPECT_EQ(t.cell(1, column).foreground, -1);
+    EXPECT_EQ(t.cell(1, column).background, -1);
+  }
+  EXPECT_TRUE(t.cell(1, 1).bold);       // yellow is a bright colour
+  EXPECT_FALSE(t.cell(1, 30).bold);     // light grey is not
+  EXPECT_TRUE(t.cell(8, 33).reverse);  // black on light grey
+  EXPECT_FALSE(t.cell(8, 1 + 15).reverse);
+  EXPECT_FALSE(t.cell(8, 21 + 3).reverse);  // white on cyan: the text is the brighter
+}
+
+TEST(terminal_probe, a_larger_terminal_shows_the_screen_centred) {
+  pty_terminal t(K1_TERMINAL_PROBE, 31, 100, probe_environment());
+  ASSERT_TRUE(wait_drawn(t, 4, 11));
+  EXPECT_EQ(uint32_t(t.cell(4, 11).ch), uint32_t('K'));
+  EXPECT_EQ(t.cell(4, 11).background, 4);
+  EXPECT_EQ(uint32_t(t.cell(3 + 3 + 0xCD / 64, 10 + 1 + 0xCD % 64).ch), uint32_t(U'═'));
+  // The cursor sits at the screen's text cursor, row 20 column 5.
+  EXPECT_EQ(t.cursor_row(), 3 + 20);
+  EXPECT_EQ(t.cursor_column(), 10 + 5);
+  EXPECT_TRUE(t.cursor_visible());
+}
+
+TEST(terminal_probe, a_small_terminal_asks_for_80_by_25_until_it_is_resized) {
+  pty_terminal t(K1_TERMINAL_PROBE, 25, 80, probe_environment());
+  ASSERT_TRUE(wait_drawn(t));
+  t.resize(20, 60);
+  ASSERT_TRUE(t.wait_for_text("at least 80 x 25"));
+  EXPECT_FALSE(t.screen_contains("K1 terminal probe"));
+  t.resize(25, 80);
+  ASSERT_TRUE(wait_drawn(t));
+  EXPECT_FALSE(t.screen_contains("at least 80 x 25"));
+  EXPECT_EQ(uint32_t(t.cell(3, 2).ch), uint32_t(U'☺'));
+}
+
+TEST(terminal_probe, a_non_utf8_locale_draws_lines_with_the_line_drawing_set) {
+  pty_terminal t(K1_TERMINAL_PROBE, 25, 80, probe_environment("xterm-256color", "C"));
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(25, 80).ch == U'Z'; }));
+  const auto at = [&](int b) { return uint32_t(t.cell(3 + b / 64, 1 + b % 64).ch); };
+  EXPECT_EQ(at(0xC4), uint32_t(U'─'));
+  EXPECT_EQ(at(0xCD), uint32_t(U'─'));  // no double lines in the line drawing set
+  EXPECT_EQ(at(0xDA), uint32_t(U'┌'));
+  EXPECT_EQ(at(0xC9), uint32_t(U'┌'));
+  EXPECT_EQ(at(0xB3), uint32_t(U'│'));
+  EXPECT_EQ(at(0xC5), uint32_t(U'┼'));
+  EXPECT_EQ(at('A'), uint32_t('A'));
+  EXPECT_EQ(at(0x82), uint32_t('e'));  // é has no form in this locale
+  EXPECT_TRUE(t.screen_contains("K1 terminal probe"));
+}
+
+struct key_case {
+  const char* what;
+  std::string bytes;
+  std::string logged;
+};
+
+TEST(terminal_probe, terminal_keys_arrive_as_pc_keys) {
+  const key_case cases[] = {
+      {"application cursor Up", "\033OA", "key 0 72 0"},
+      {"normal cursor Down", "\033[B", "key 0 80 0"},
+      {"Home", "\033[H", "key 0 71 0"},
+      {"PgDn", "\033[6~", "key 0 81 0"},
+      {"application keypad 7", "\033Ow", "key 55 71 32"},
+      {"application keypad 2", "\033Or", "key 50 80 32"},
+      {"application keypad minus", "\033Om", "key 45 74 0"},
+      {"F1", "\033OP", "key 0 59 0"},
+      {"F10", "\033[21~", "key 0 68 0"},
+      {"Shift-F1", "\033[1;2P", "key 0 59 2"},
+      {"Ctrl-F10", "\033[21;5~", "key 0 68 4"},
+      {"Ctrl-Up", "\033[1;5A", "key 0 72 4"},
+      {"letter", "q", "key 113 16 0"},
+      {"capital", "Q", "key 81 16 2"},
+      {"backslash", "\\", "key 92 43 0"},
+      {"Backspace", "\177", "key 8 14 0"},
+      {"e acute", "\xc3\xa9", "key 130 0 0"},
+      {"lone Escape", "\033", "key 27 1 0"},
+  };
+  pty_terminal t(K1_TERMINAL_PROBE, 25, 80, probe_environment());
+  ASSERT_TRUE(wait_drawn(t));
+  int n = 0;
+  for (const key_case& c : cases) {
+    // A marker key between cases, so each case's line is new on screen.
+    const std::string marker = (n++ % 2 == 0) ? "key 49 2 0" : "key 50 3 0";
+    t.send(n % 2 == 1 ? "1" : "2");
+    ASSERT_TRUE(t.wait_for_text(marker)) << "before " << c.what;
+    t.send(c.bytes);
+    EXPECT_TRUE(t.wait_for_text(c.logged)) << c.what;
+    EXPECT_FALSE(t.screen_contains("key 27 1 0") && std::string(c.what) != "lone Escape") << c.what;
+  }
+}
+
+TEST(terminal_probe, a_mouse_press_arrives_in_mouse_units) {
+  pty_terminal t(K1_TERMINAL_PROBE, 25, 80, probe_environment());
+  ASSERT_TRUE(wait_drawn(t));
+  // SGR mouse report: left button pressed and released at column 11, row 6.
+  t.send("\033[<0;11;6M\033[<0;11;6m");
+  EXPECT_TRUE(t.wait_for_text("mouse press 80 40"));
+}
+
+struct exit_case {
+  const char* what;
+  std::string keys;  // sent to the probe, or empty
+  int signal;        // sent to the probe, or 0
+  bool exits;        // ends with a status rather than by a signal
+  int result;        // the status or the signal
+};
+
+std::ostream& operator<<(std::ostream& os, const exit_case& c) { return os << c.what; }
+
+class terminal_exit : public ::testing::TestWithParam<exit_case> {};
+
+TEST_P(terminal_exit, puts_the_terminal_back_as_it_was) {
+  const exit_case& c = GetParam();
+  pty_terminal t(K1_TERMINAL_PROBE, 25, 80, probe_environment());
+  ASSERT_TRUE(wait_drawn(t));
+  // The probe really changed the mode: the check after it ended means something.
+  const termios raw = t.mode();
+  ASSERT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+  ASSERT_TRUE(t.original_mode().c_lflag & ICANON);
+  ASSERT_TRUE(t.original_mode().c_lflag & ECHO);
+
+  if (!c.keys.empty()) t.send(c.keys);
+  if (c.signal != 0) t.signal(c.signal);
+  const std::optional<int> status = t.wait_exit();
+  ASSERT_TRUE(status.has_value());
+  if (c.exits) {
+    ASSERT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), c.result);
+  } else {
+    ASSERT_TRUE(WIFSIGNALED(*status)) << *status;
+    EXPECT_EQ(WTERMSIG(*status), c.result);
+  }
+
+  const termios after = t.mode();
+  EXPECT_EQ(after.c_lflag, t.original_mode().c_lflag);
+  EXPECT_EQ(after.c_iflag, t.original_mode().c_iflag);
+  EXPECT_EQ(after.c_oflag, t.original_mode().c_oflag);
+  EXPECT_TRUE(t.cursor_visible());
+  // The last frame stays on the normal screen (its top row may have
+  // scrolled away for the prompt's new line).
+  EXPECT_FALSE(t.alternate_screen());
+  EXPECT_TRUE(t.screen_contains("ABCDEFGHIJKLMNOP"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ways_out, terminal_exit,
+    ::testing::Values(exit_case{"Enter", "\r", 0, true, 0}, exit_case{"SIGTERM", "", SIGTERM, true, 128 + SIGTERM},
+                      exit_case{"SIGINT", "", SIGINT, true, 128 + SIGINT},
+                      exit_case{"SIGHUP", "", SIGHUP, true, 128 + SIGHUP},
+                      exit_case{"crash", "c", 0, false, SIGSEGV}, exit_case{"abort", "a", 0, false, SIGABRT},
+                      exit_case{"uncaught_exception", "x", 0, false, SIGABRT}),
+    [](const ::testing::TestParamInfo<exit_case>& param_info) { return std::string(param_info.param.what); });
+
+TEST(terminal_probe, after_a_normal_end_the_cursor_is_below_the_last_frame) {
+  pty_terminal t(K1_TERMINAL_PROBE, 31, 80, probe_environment());
+  ASSERT_TRUE(wait_drawn(t, 4, 1));
+  t.send("\r");
+  const std::optional<int> status = t.wait_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_GT(t.cursor_row(), 3 + 25);
+  EXPECT_EQ(t.cursor_column(), 1);
+  EXPECT_EQ(uint32_t(t.cell(4, 1).ch), uint32_t('K'));
+  EXPECT_EQ(uint32_t(t.cell(28, 80).ch), uint32_t('Z'));
+}
+
+}  // namespace
+}  // namespace k1::testing
