@@ -1,6 +1,5 @@
 // k1tonquill: the program's own options, the PC it runs on, then the run.
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "platform/links/midi_ports.h"
 #include "platform/machine/machine.h"
 #include "platform/terminal/terminal_host.h"
+#include "platform/terminal/terminal_restore.h"
 #include "program.h"
 #include "shell/program_options.h"
 #include "shell/startup.h"
@@ -39,7 +39,8 @@ std::unique_ptr<k1::midi_link> open_port_or_report(const std::string& name) {
   try {
     return k1::open_midi_port(name);
   } catch (const std::exception& e) {
-    print_error("cannot open MIDI port " + name + ": " + e.what());
+    // The message names the port already.
+    print_error(e.what());
     return nullptr;
   }
 }
@@ -66,11 +67,7 @@ std::optional<midi_side> choose_midi_side(const k1::program_options& o, const k1
       port = o.port;
       break;
     case k1::midi_choice::automatic:
-      if (const char* named = std::getenv("K1TONQUILL_MIDI"); named != nullptr && *named != '\0') {
-        port = named;
-      } else if (std::optional<std::string> found = k1::default_midi_port()) {
-        port = *found;
-      }
+      port = k1::default_midi_port();
       break;
   }
   if (port.empty()) return side;

@@ -132,7 +132,7 @@ TEST_F(command_line_send, words_after_the_ninth_are_not_sent) {
   h.check([&] {
     EXPECT_EQ(h.p.st.word_count, 9);
     const char* names = "BCDEFGHI";
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(h.text(1 + i, 1, 12), std::string(1, names[i]) + " Not Found  ");
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(h.text(1 + i, 1, 12), std::string(1, names[i]) + " Not Found ");
     EXPECT_EQ(h.text(9, 1, 12), std::string(12, ' '));
   });
   EXPECT_FALSE(h.start("S B C D E F G H I J"));

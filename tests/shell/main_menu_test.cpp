@@ -15,8 +15,12 @@ TEST(main_menu, first_frame_has_header_box_items_and_quit_highlighted) {
     EXPECT_EQ(h.text(4, 55, 22), "║     Main Menu      ║");
     EXPECT_EQ(h.text(5, 55, 22), "╚════════════════════╝");
     EXPECT_EQ(h.attr(3, 60), 14);
-    EXPECT_EQ(h.text(23, 3, 75),
-              "     Help         Directory         Send          Receive          Quit      ");
+    const char* items[5] = {"     Help", "   Directory", "     Send", "   Receive", "     Quit"};
+    for (int i = 0; i < 5; ++i) {
+      std::string item = items[i];
+      item.resize(15, ' ');
+      EXPECT_EQ(h.text(23, 3 + 15 * i, 15), item);
+    }
     EXPECT_EQ(h.text(22, 2, 1), "╔");
     EXPECT_EQ(h.text(24, 78, 1), "╝");
     EXPECT_EQ(highlighted_main_menu_item(h), 5);
@@ -34,6 +38,8 @@ struct exit_route {
   const char* name;
   key_event key;
 };
+
+std::string route_name(const ::testing::TestParamInfo<exit_route>& route) { return route.param.name; }
 
 class exit_through : public ::testing::TestWithParam<exit_route> {};
 
@@ -60,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(keys, exit_through,
                                            exit_route{"escape_caps_lock", escape_key(shift_bits::caps_lock)},
                                            exit_route{"f10_with_alt", function_key(10, shift_bits::alt)},
                                            exit_route{"quit_item", enter_key()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         route_name);
 
 TEST(exit_dialog, exit_without_interface_ends_the_same_way) {
   program_harness h({.card = false});
@@ -131,7 +137,8 @@ TEST(help, f1_turns_every_trap_off_until_an_item_is_chosen) {
   program_harness h;
   h.press(f1()).check([&] {
     EXPECT_NE(h.row(8).find("The K1 Tonquill is designed to send and"), std::string::npos);
-    EXPECT_TRUE(main_menu_shown(h));
+    // The menu bar stays live under the help screen.
+    EXPECT_EQ(highlighted_main_menu_item(h), 5);
   });
   for (key_event dead : {f1(), f10(), escape_key(), escape_key(shift_bits::caps_lock)}) {
     h.press(dead).check([&] {

@@ -54,7 +54,7 @@ TEST(probe, no_interface_shows_not_found_in_a_two_line_box) {
 }
 
 TEST(presence, silent_k1_leaves_the_three_line_message_after_two_seconds) {
-  program_harness h({.card = true, .k1 = true, .k1 = *parse_k1_options("silent")});
+  program_harness h({.card = true, .k1_attached = true, .k1 = *parse_k1_options("silent")});
   const double started = h.tm.clock.now();
   h.check([&] {
     EXPECT_GE(h.tm.clock.now() - started, 2.0);
