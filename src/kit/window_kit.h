@@ -53,6 +53,7 @@ class window_kit {
                         int16_t& video_mode);
   void set_mono_attributes(int16_t flag);
   // Option 14: column, 15: row of every dialog's top-left corner (0 centres).
+  // Returns 0, or bad_option for an option outside 1 to 27.
   int16_t set_window_option(int16_t option, int16_t value);
   void set_mouse_x_range(int16_t lowest, int16_t highest);
   void set_mouse_y_range(int16_t lowest, int16_t highest);
@@ -73,10 +74,13 @@ class window_kit {
   int16_t print_centered(int16_t window, int16_t row, int16_t attribute, const std::string& text);
 
   // On a window that is not open: draws nothing, status -1, returns the code.
+  // No items, or an item width, rows per column or visible columns below 1:
+  // the same, with bad_rectangle.
   int16_t run_menu(int16_t window, const menu_layout& layout, menu_state& state, int16_t item_count,
                    std::span<const std::string> items);
 
-  // Returns the chosen button, 1 or 2.
+  // Returns the chosen button, 1 or 2, after the screen under the box is
+  // back. The box is moved onto the screen when the options place it off.
   int16_t button_dialog(const std::string& first, const std::string& second, int16_t frame_kind,
                         int16_t attribute, const std::string& message, int16_t message_lines,
                         int16_t message_width, int16_t button_attribute, std::span<int16_t> save_area);
@@ -96,7 +100,8 @@ class window_kit {
 };
 
 // Reads one line typed at the text cursor, echoing it there; Enter ends it.
-// No prompt character is shown. Runs no trap handler.
+// No prompt character is shown. Runs no trap handler. The line stays on the
+// cursor's row, ending before column 80 so the cursor always has a cell.
 std::string line_entry(machine& m);
 
 }  // namespace k1
