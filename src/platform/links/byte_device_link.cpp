@@ -87,7 +87,9 @@ void byte_device_link::make_raw() {
   mode.c_iflag |= IGNBRK;
   mode.c_cflag &= ~tcflag_t(CRTSCTS | CSTOPB | PARENB | HUPCL);
   mode.c_cflag |= CLOCAL | CREAD | CS8;
-  mode.c_cc[VMIN] = 0;
+  // VMIN 1: with nothing waiting a read says EAGAIN; VMIN 0 would return
+  // 0, which cannot be told from a hang-up.
+  mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   tcsetattr(fd_, TCSANOW, &mode);
 }

@@ -165,13 +165,16 @@ TEST(byte_device_link, a_closed_far_side_reads_as_silence_and_refuses_bytes) {
     SCOPED_TRACE(t.what);
     std::unique_ptr<connection> c = t.make();
     ASSERT_TRUE(c);
+    uint8_t buffer[16];
+    // Nothing waiting is not the end.
+    EXPECT_EQ(c->link->receive(0.0, buffer, sizeof buffer), 0u);
+    EXPECT_TRUE(c->link->is_open());
     if (c->pty) {
       c->pty->close_master();
     } else {
       close(c->own_peer);
       c->own_peer = -1;
     }
-    uint8_t buffer[16];
     EXPECT_EQ(c->link->receive(0.0, buffer, sizeof buffer), 0u);
     EXPECT_FALSE(c->link->is_open());
     EXPECT_EQ(c->link->fd(), -1);
