@@ -7,7 +7,6 @@
 
 #include "kit/frames.h"
 #include "kit/kit_state.h"
-#include "kit/user_wait.h"
 #include "kit/window_kit.h"
 
 namespace k1 {
@@ -149,7 +148,7 @@ int16_t window_kit::button_dialog(const std::string& first, const std::string& s
       pressed = 0;
       continue;
     }
-    wait_for_user(m_);
+    m_.wait_for_input(never);
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include "kit/frames.h"
 #include "kit/kit_state.h"
-#include "kit/user_wait.h"
 #include "kit/window_kit.h"
 #include "platform/screen/cp437.h"
 
@@ -216,7 +215,7 @@ int16_t window_kit::run_menu(int16_t window, const menu_layout& layout, menu_sta
       continue;
     }
     if (layout.flags & menu_flags::return_when_idle) return finish(menu_status::idle, 0);
-    wait_for_user(m_);
+    m_.wait_for_input(never);
   }
 }
 

@@ -1,7 +1,6 @@
 // One line typed at the text cursor.
 #include <optional>
 
-#include "kit/user_wait.h"
 #include "kit/window_kit.h"
 
 namespace k1 {
@@ -47,7 +46,7 @@ std::string line_entry(machine& m) {
     m.keys.flush_mouse();
     const std::optional<key_event> key = m.keys.take_key();
     if (!key) {
-      wait_for_user(m);
+      m.wait_for_input(never);
       continue;
     }
     if (key->ch == enter_character) return line;

@@ -28,7 +28,9 @@ void machine::poll(wait_reason reason) {
 
 void machine::wait_for_input(double until) {
   pump();
-  while (!keys.has_key() && !keys.has_mouse() && !keys.trap_pending() && time_.now() < until) {
+  // A pending trap does not end this wait: its handler runs only at the
+  // polling point, which the kit and line entry never reach while they wait.
+  while (!keys.has_key() && !keys.has_mouse() && time_.now() < until) {
     present();
     // Waiting with no deadline is waiting for the user.
     const wait_reason reason = until == never ? wait_reason::user : wait_reason::timed;

@@ -34,7 +34,8 @@ class machine {
   void poll(wait_reason reason = wait_reason::user);
 
   // For the kit and line entry: blocks until a key or mouse event waits or
-  // the clock reaches `until`. Runs no trap handler.
+  // the clock reaches `until`. Runs no trap handler, and a trapped key
+  // does not end the wait.
   void wait_for_input(double until);
 
   // Time of day in seconds. Reading it is a platform operation, so
