@@ -229,7 +229,10 @@ INSTANTIATE_TEST_SUITE_P(
                       scroll_case{"page_up_one_page_back", {scan::page_down, scan::page_down, scan::page_up}, 1},
                       scroll_case{"end_leaves_a_blank_last_row", {scan::end}, 17},
                       scroll_case{"home_after_end", {scan::end, scan::home}, 1},
-                      scroll_case{"page_down_after_end_wraps", {scan::end, scan::page_down}, 1}),
+                      // The End page already shows the row after the last line, so
+                      // the next page is past the list, and the one after wraps.
+                      scroll_case{"page_down_after_end_is_blank", {scan::end, scan::page_down}, 27},
+                      scroll_case{"then_wraps", {scan::end, scan::page_down, scan::page_down}, 1}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(directory_listing_test, ten_lines_or_fewer_ignore_the_scroll_keys_even_after_a_longer_listing) {

@@ -9,6 +9,7 @@
 
 #include "harness/program_harness.h"
 #include "screens/receive_menu.h"
+#include "shell/startup.h"
 
 namespace k1::testing {
 namespace {
@@ -94,6 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
         error_row{"disk_full_while_saving", "piano", "write", ENOSPC, "Disk Full... No More Space!", 17, true},
         error_row{"device_error_while_saving", "piano", "create", EIO, "Device I/O Error", 17, true}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST_F(error_handler_test, the_main_menu_follows_a_report_with_the_message_shown) {
+  fail_on("open", EIO);
+  // Receive on the main menu, then "  Single 'I' Internal" and a name.
+  h.press(special_key(scan::left)).enter();
+  h.press(special_key(scan::down)).enter().type("piano").enter();
+  h.check([&] {
+    EXPECT_EQ(h.text(3, 55, 22), "║     Library        ║");
+    EXPECT_EQ(h.text(16, 5, 16), "Device I/O Error");
+    EXPECT_TRUE(h.p.m.keys.trap_is_on(1)) << "the main menu's own traps are back";
+  });
+  h.run([](program& p) { main_menu_loop(p); });
+  EXPECT_EQ(h.k1()->received_messages().size(), 0u);
+}
 
 TEST_F(error_handler_test, media_failure_gets_a_two_line_box) {
   EXPECT_EQ(global_error_handler(h.p, dos_error(dos_errors::disk_media_error, "injected")), resume_point::main_menu);
