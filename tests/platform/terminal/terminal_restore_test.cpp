@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
 namespace k1 {
 namespace {
 
@@ -88,6 +92,21 @@ TEST_F(a_tty, the_guard_notes_a_terminate_signal_and_wakes_a_poll) {
   } catch (const terminal_signal& s) {
     EXPECT_EQ(s.signal, SIGTERM);
   }
+}
+
+TEST_F(a_tty, a_second_terminate_signal_ends_the_process_at_once_with_the_terminal_restored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        terminal_restore_guard guard(slave);
+        make_raw();
+        ::raise(SIGTERM);  // noted: the program would now unwind
+        ::raise(SIGINT);   // but it did not get there
+        std::_Exit(99);
+      },
+      ::testing::ExitedWithCode(128 + SIGINT), "");
+  // The child shared this tty and put it back before it ended.
+  EXPECT_EQ(local_flags(), original.c_lflag);
 }
 
 TEST_F(a_tty, the_guard_puts_the_terminal_back_and_writes_the_reset_bytes) {
