@@ -28,7 +28,7 @@ struct k1_options {
 };
 
 // Comma-separated words: nocard, protect, silent, stall=N, sensing,
-// irq=N (2 to 7), fast. Empty text gives the defaults; an unknown
+// irq=N (2, 3, 5 or 7), fast. Empty text gives the defaults; an unknown
 // word or a bad number gives nothing.
 std::optional<k1_options> parse_k1_options(std::string_view text);
 

@@ -40,9 +40,8 @@ bool apply_word(std::string_view word, k1_options& o) {
     o.stall = *value;
     return true;
   }
-  // A line of the master 8259 that a card can be jumpered to, including
-  // ones the program never tries (to see it not found).
-  if (key == "irq" && *value >= 2 && *value <= 7) {
+  // The lines an MPU-401 card can be jumpered to.
+  if (key == "irq" && (*value == 2 || *value == 3 || *value == 5 || *value == 7)) {
     o.irq = int(*value);
     return true;
   }

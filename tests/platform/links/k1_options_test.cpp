@@ -47,6 +47,7 @@ TEST(k1_options, the_option_text_gives_the_options_or_nothing) {
       {"stall=12x", false, {}},
       {"stall=99999999999999999999999", false, {}},
       {"irq=1", false, {}},
+      {"irq=4", false, {}},
       {"irq=8", false, {}},
       {"irq=", false, {}},
       {"fast=1", false, {}},
