@@ -177,9 +177,15 @@ TEST(terminal_probe, terminal_keys_arrive_as_pc_keys) {
   }
 }
 
-TEST(terminal_probe, a_mouse_press_arrives_in_mouse_units) {
+TEST(terminal_probe, the_mouse_moves_the_pointer_and_its_presses_arrive_in_mouse_units) {
   pty_terminal t(K1_TERMINAL_PROBE, 25, 80, probe_environment());
   ASSERT_TRUE(wait_drawn(t));
+  // The pointer starts at the top left, drawn as that cell in inverse video.
+  EXPECT_TRUE(t.wait_until([&] { return t.cell(1, 1).reverse; }));
+  t.send("\033[<35;20;10M");  // moved to column 20, row 10 with no button down
+  EXPECT_TRUE(t.wait_until([&] { return t.cell(10, 20).reverse; }));
+  EXPECT_FALSE(t.cell(1, 1).reverse);
+  EXPECT_EQ(uint32_t(t.cell(1, 1).ch), uint32_t('K'));
   // SGR mouse report: left button pressed and released at column 11, row 6.
   t.send("\033[<0;11;6M\033[<0;11;6m");
   EXPECT_TRUE(t.wait_for_text("mouse press 80 40"));
