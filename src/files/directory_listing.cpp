@@ -22,20 +22,22 @@ constexpr int frame_column = 11;
 constexpr int page_rows = 10;
 constexpr int first_page_text_column = 22;  // after the frame and ten blanks
 constexpr size_t first_page_width = 49;
-constexpr size_t scroll_width = 49;  // the same as the first page: no stale tail
+// As wide as the first page, so a scrolled row leaves none of the longer
+// line that was there before.
+constexpr size_t scroll_width = 49;
 constexpr size_t header_field_width = 12;
 constexpr int first_scrolled_top = 11;
 constexpr int16_t scroll_threshold = 11;
 
-// The table entries the listing may use: every entry but the last holds a
-// line, the last one says how many lines did not fit.
+// Entries of the name table; no page reads or writes past them.
 int table_size(const program_state& st) { return int(st.name_table.size()); }
 
 bool dropped_line(const std::string& line) {
   return line.starts_with("K1FILES") || line.starts_with(".");
 }
 
-// The last `width` characters of a long text, padded to `width` when short.
+// The last characters of a long text, so the box keeps its right side;
+// a short one padded to the field.
 std::string header_field(const std::string& text) {
   std::string shown = text.size() > header_field_width ? text.substr(text.size() - header_field_width) : text;
   shown.resize(header_field_width, ' ');
