@@ -152,12 +152,12 @@ TEST_F(directory_listing_test, draws_header_strips_and_framed_first_page) {
 
 TEST_F(directory_listing_test, long_path_and_filespec_keep_the_box_closed) {
   const std::string dir = "/home/owner/k1/banks/2024";
-  const std::string spec = "../k1/banks/*.K1";
+  const std::string filespec = "../k1/banks/*.K1";
   serve_listing(listing_text(dir, {"A"}));
-  list(spec);
+  list(filespec);
   EXPECT_EQ(h.text(3, 55, 22), "║  Dir : " + dir.substr(dir.size() - 12) + "║");
-  EXPECT_EQ(h.text(4, 55, 22), "║  Spec: " + spec.substr(spec.size() - 12) + "║");
-  EXPECT_EQ(h.p.st.list_filespec, spec);
+  EXPECT_EQ(h.text(4, 55, 22), "║  Spec: " + filespec.substr(filespec.size() - 12) + "║");
+  EXPECT_EQ(h.p.st.list_filespec, filespec);
 }
 
 TEST_F(directory_listing_test, own_file_and_dot_entries_are_dropped) {
