@@ -6,10 +6,10 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
