@@ -11,8 +11,10 @@
 #include "platform/bus/mpu401_card.h"
 #include "platform/clock/clock.h"
 #include "platform/files/file_system.h"
+#include "platform/files/unfinished_saves.h"
 #include "platform/links/emulated_k1.h"
 #include "platform/links/midi_ports.h"
+#include "platform/links/tty_restore_hooks.h"
 #include "platform/machine/machine.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/terminal/terminal_restore.h"
@@ -128,6 +130,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.list_ports) return list_ports();
+  // A crash runs no destructor: the MIDI line's mode and a half-written
+  // save are put right by the terminal layer's crash handlers instead.
+  k1::set_tty_restore_hooks({k1::register_tty_restore, k1::unregister_tty_restore});
+  k1::set_crash_cleanup(&k1::remove_unfinished_saves);
   try {
     // The terminal is restored by the destructors before anything below runs.
     return run(o);

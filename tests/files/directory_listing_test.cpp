@@ -33,7 +33,7 @@ std::string listing_text(const std::string& directory, const std::vector<std::st
 }
 
 std::string entry_line(int i) {
-  char name[40];
+  char name[64];
   std::snprintf(name, sizeof name, "E%03d     K1      2826  1-01-24  12:00p", i);
   return name;
 }

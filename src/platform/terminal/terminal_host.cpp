@@ -28,6 +28,9 @@
 
 namespace k1 {
 namespace {
+constexpr int ctrl_c = 3;
+}  // namespace
+namespace {
 
 constexpr int escape_delay_ms = 25;
 // Keeps one call from starving the program when a paste floods the input.
@@ -355,6 +358,9 @@ void terminal_host::state::take_input(int result, wint_t input, keyboard& keys, 
       return;
     }
   }
+  // Ctrl-C in raw mode is a byte, not a signal; it stays the way out a
+  // terminal user reaches for, and unwinds like SIGINT.
+  if (result != KEY_CODE_YES && code == ctrl_c) throw terminal_signal{SIGINT};
   if (auto key = decode_key(code, result == KEY_CODE_YES)) keys.press(*key);
 }
 

@@ -185,7 +185,14 @@ void unregister_tty_restore(int fd) {
   }
 }
 
+namespace {
+std::atomic<void (*)() noexcept> crash_cleanup{nullptr};
+}  // namespace
+
+void set_crash_cleanup(void (*cleanup)() noexcept) { crash_cleanup.store(cleanup); }
+
 void restore_ttys_now() {
+  if (auto cleanup = crash_cleanup.load()) cleanup();
   restore_state& s = state();
   for (saved_tty& slot : s.extra) {
     const int fd = slot.fd.load();

@@ -47,6 +47,10 @@ int terminal_signal_fd();
 bool register_tty_restore(int fd, const termios& mode);
 void unregister_tty_restore(int fd);
 
+// One more async-signal-safe action for the ways out that run no
+// destructor, such as removing a half-written save.
+void set_crash_cleanup(void (*cleanup)() noexcept);
+
 // Restores every registered tty and the guarded terminal and writes the
 // reset bytes. Async-signal-safe: the crash handlers call it.
 void restore_ttys_now();
