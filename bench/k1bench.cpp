@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -149,6 +150,10 @@ void bench_receive_and_send(const std::string& program, report& r) {
     const auto span = k1.current();
     const double transfer = done - span.first_in;
     const double wire = double(span.bytes_in + span.bytes_out) * byte_seconds;
+    if (std::getenv("K1BENCH_VERBOSE") != nullptr) {
+      std::fprintf(stderr, "  %s: %ld bytes in, %ld out, first in %.4f, last out %.4f, file %.4f\n", k.name,
+                   span.bytes_in, span.bytes_out, span.first_in, span.last_out, done);
+    }
     r.add(std::string("receive ") + k.name + ": transfer / wire time", transfer / wire, "ratio", "<=", 1.03);
     if (std::string(k.name) == "All Data") r.add("CPU during receive All Data", 100.0 * cpu / transfer, "%", "<", 10.0);
     p.settle(0.5);

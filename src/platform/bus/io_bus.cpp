@@ -81,8 +81,15 @@ void io_bus::withdraw_interrupt(int line) { pic_->withdraw(line); }
 
 void io_bus::service() {
   if (in_service_) return;
-  const double now = time_.now();
-  for (const mapping& m : devices_) m.device->advance(now);
+  // The 8259 keeps no time of its own; with nothing else on the bus (no
+  // card at the port) the clock is not even read, so a probe that runs
+  // its poll limits on an empty bus stays fast.
+  double now = never;
+  for (const mapping& m : devices_) {
+    if (m.device == pic_.get()) continue;
+    if (now == never) now = time_.now();
+    m.device->advance(now);
+  }
   deliver_interrupts();
 }
 

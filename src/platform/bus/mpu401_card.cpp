@@ -101,7 +101,12 @@ void mpu401_card::run_command(uint8_t command) {
 
 void mpu401_card::transmit(uint8_t byte) {
   const double now = bus_.time().now();
-  const double start = paced_ ? std::max(now, transmitter_free_at_) : now;
+  // A byte written a little after its slot still takes that slot: the
+  // sleeps that pace the driver overshoot, and over a bank of thousands of
+  // bytes the lateness must not add up. After a real gap the wire starts
+  // afresh from now.
+  const bool on_schedule = now < transmitter_free_at_ + midi_byte_seconds;
+  const double start = paced_ && on_schedule ? transmitter_free_at_ : now;
   if (link_ != nullptr && !link_->send(byte, start)) ++lost_;
   transmitter_free_at_ = paced_ ? start + midi_byte_seconds : start;
 }

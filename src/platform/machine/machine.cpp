@@ -21,9 +21,13 @@ void machine::poll(wait_reason reason) {
   if (keys.run_pending_trap()) return;
   if (keys.has_key() || keys.has_mouse()) return;
   present();
-  const double until = std::min(time_.now() + poll_interval, bus_.next_event());
-  host_.wait(until, bus_.wait_fds(), reason);
+  host_.wait(wake_time(time_.now() + poll_interval), bus_.wait_fds(), reason);
   pump();
+}
+
+double machine::wake_time(double latest) const {
+  const double now = time_.now();
+  return std::min(latest, std::max(bus_.next_event(), now + stream_batch));
 }
 
 void machine::wait_for_input(double until) {
@@ -34,7 +38,7 @@ void machine::wait_for_input(double until) {
     present();
     // Waiting with no deadline is waiting for the user.
     const wait_reason reason = until == never ? wait_reason::user : wait_reason::timed;
-    host_.wait(std::min({until, time_.now() + poll_interval, bus_.next_event()}), bus_.wait_fds(), reason);
+    host_.wait(wake_time(std::min(until, time_.now() + poll_interval)), bus_.wait_fds(), reason);
     pump();
   }
 }
@@ -49,7 +53,7 @@ void machine::pause(double seconds) {
   pump();
   while (!keys.has_key() && !keys.trap_pending() && time_.now() < until) {
     present();
-    host_.wait(std::min(until, bus_.next_event()), bus_.wait_fds(), wait_reason::timed);
+    host_.wait(wake_time(until), bus_.wait_fds(), wait_reason::timed);
     pump();
   }
   keys.take_key();

@@ -10,8 +10,14 @@
 
 namespace k1 {
 
-// How long the polling point blocks when nothing is pending.
-constexpr double poll_interval = 0.010;
+// How long the polling point blocks when nothing is pending. Keys, the
+// MIDI link and signals wake it at once, so this only bounds how often an
+// idle program looks around.
+constexpr double poll_interval = 0.100;
+// While bytes stream in, waits end no sooner than this after they start,
+// so the program takes the bytes a few at a time instead of waking for
+// every one of them.
+constexpr double stream_batch = 0.002;
 
 class machine {
  public:
@@ -50,6 +56,9 @@ class machine {
   void animation_delay(double seconds) { host_.animation_delay(seconds); }
 
  private:
+  // When a wait that may last until `latest` should end.
+  double wake_time(double latest) const;
+
   host& host_;
   const clock& time_;
   io_bus& bus_;
