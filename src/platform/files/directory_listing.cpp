@@ -99,17 +99,17 @@ struct listing_target {
 // Where a filespec points: a directory to list whole, or a directory and a
 // name pattern. As on DOS, a name without an extension takes any.
 listing_target target_of(const file_system& fs, const std::string& filespec) {
-  const std::string spec = trim_blanks(filespec);
-  if (spec.empty()) return {fs.current_directory(), "*"};
-  if (spec.find('\0') != std::string::npos) return {fs.current_directory(), "*", true};
-  const size_t slash = spec.rfind('/');
-  const std::string name_part = slash == std::string::npos ? spec : spec.substr(slash + 1);
+  const std::string typed = trim_blanks(filespec);
+  if (typed.empty()) return {fs.current_directory(), "*"};
+  if (typed.find('\0') != std::string::npos) return {fs.current_directory(), "*", true};
+  const size_t slash = typed.rfind('/');
+  const std::string name_part = slash == std::string::npos ? typed : typed.substr(slash + 1);
   if (!has_wildcard(name_part)) {
-    const auto whole = fs.resolve(spec);
+    const auto whole = fs.resolve(typed);
     if (name_part.empty() || files_detail::is_a_directory(whole)) return {whole, "*"};
   }
   listing_target t;
-  t.dir = slash == std::string::npos ? fs.current_directory() : fs.resolve(slash == 0 ? std::string("/") : spec.substr(0, slash));
+  t.dir = slash == std::string::npos ? fs.current_directory() : fs.resolve(slash == 0 ? std::string("/") : typed.substr(0, slash));
   t.pattern = name_part.find('.') == std::string::npos ? name_part + ".*" : name_part;
   return t;
 }

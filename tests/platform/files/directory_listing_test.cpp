@@ -105,9 +105,9 @@ TEST_P(listing_filespec, lists_the_matching_entries_of_its_directory) {
   dir.write("banks/Other.K1", std::string("x"));
   dir.write("banks/a.syx", std::string("x"));
   file_system work(dir.path() / "work");
-  std::string spec = GetParam().filespec;
-  if (spec.rfind("<abs>", 0) == 0) spec = dir.path().string() + spec.substr(5);
-  work.write_directory_listing(spec, listing_file);
+  std::string typed = GetParam().filespec;
+  if (typed.rfind("<abs>", 0) == 0) typed = dir.path().string() + typed.substr(5);
+  work.write_directory_listing(typed, listing_file);
   work.open_text(1, listing_file);
   std::vector<std::string> lines;
   while (!work.at_end(1)) lines.push_back(work.read_line(1));
@@ -141,9 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         filespec_case{"readme/*.*", "work/readme", {"Path Not Found"}, {}}));
 
 TEST_F(directory_listing, reports_an_empty_result_in_one_line) {
-  for (const std::string spec : {"*.xyz", "missing/*.k1"}) {
-    const auto lines = listing(spec);
-    ASSERT_EQ(lines.size(), 5u) << spec;
+  for (const std::string typed : {"*.xyz", "missing/*.k1"}) {
+    const auto lines = listing(typed);
+    ASSERT_EQ(lines.size(), 5u) << typed;
     EXPECT_TRUE(lines[4] == "File Not Found" || lines[4] == "Path Not Found") << lines[4];
   }
 }
@@ -152,18 +152,18 @@ TEST_F(directory_listing, takes_every_character_of_the_filespec_as_data) {
   dir.write("x", std::string("precious"));
   dir.write("a|b", std::string("pipe in the name"));
   const auto before = names_on_disk();
-  for (const std::string spec : {"*.k1; rm -rf x", "$(touch y)", "`touch z`", "a|b", "x && touch w", "> out.txt",
+  for (const std::string typed : {"*.k1; rm -rf x", "$(touch y)", "`touch z`", "a|b", "x && touch w", "> out.txt",
                                  "x; cat /etc/passwd > leak", "*.k1\n touch n", "%s%s%n"}) {
-    const auto lines = listing(spec);
-    ASSERT_GE(lines.size(), 5u) << spec;
-    if (spec == "a|b") {
-      EXPECT_TRUE(has_line_starting(lines, "a|b ")) << spec;
+    const auto lines = listing(typed);
+    ASSERT_GE(lines.size(), 5u) << typed;
+    if (typed == "a|b") {
+      EXPECT_TRUE(has_line_starting(lines, "a|b ")) << typed;
     } else {
-      EXPECT_EQ(lines.size(), 5u) << spec;  // matches nothing
+      EXPECT_EQ(lines.size(), 5u) << typed;  // matches nothing
     }
     auto after = names_on_disk();
     after.erase(std::remove(after.begin(), after.end(), listing_file), after.end());
-    EXPECT_EQ(after, before) << spec;
+    EXPECT_EQ(after, before) << typed;
   }
   EXPECT_EQ(text_of("x"), "precious");
 }
