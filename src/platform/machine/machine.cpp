@@ -6,7 +6,12 @@ namespace k1 {
 
 machine::machine(host& h, const clock& time, io_bus& bus, file_system& files)
     : host_(h), time_(time), bus_(bus), files_(files) {
-  bus_.set_sleeper([this](double until) { host_.sleep_until(until); });
+  // The transmitter's pacing is where a send spends its time: what the
+  // program drew before it ("Sending Data as ...") must be on the screen.
+  bus_.set_sleeper([this](double until) {
+    present();
+    host_.sleep_until(until);
+  });
 }
 
 void machine::pump() {
