@@ -66,11 +66,13 @@ tmux_session::tmux_session(const std::string& command, const std::filesystem::pa
   std::filesystem::create_directories(state_dir_);
   const std::string state = state_dir_.string();
   // The wrapper records the program's pid, its exit status and the
-  // terminal's mode after it, then keeps the pane open for reading.
+  // terminal's mode after it (moved into place whole, so a reader never
+  // sees half of it), then keeps the pane open for reading.
   const std::string inner = "echo $$ > " + quoted(state + "/pid") + "; exec " + command;
   const std::string wrapper = "cd " + quoted(directory.string()) + " && sh -c " + quoted(inner) + "; echo $? > " +
-                              quoted(state + "/status") + "; stty -a > " + quoted(state + "/stty") +
-                              " 2>&1; sleep 600";
+                              quoted(state + "/status") + "; stty -a > " + quoted(state + "/stty.part") +
+                              " 2>&1; mv " + quoted(state + "/stty.part") + " " + quoted(state + "/stty") +
+                              "; sleep 600";
   tmux("-f /dev/null new-session -d -x 80 -y 25 -s main " + quoted("env LANG=C.UTF-8 sh -c " + quoted(wrapper)));
   tmux("set-option -g escape-time 5");
 }
@@ -103,11 +105,21 @@ std::vector<std::string> tmux_session::screen() const {
   std::istringstream in(tmux("capture-pane -p -t main"));
   std::string line;
   while (std::getline(in, line)) rows.push_back(line);
-  rows.resize(25);
+  if (rows.size() < 25) rows.resize(25);
   return rows;
 }
 
 std::string tmux_session::screen_with_attributes() const { return tmux("capture-pane -p -e -t main"); }
+
+std::string tmux_session::screen_text() const {
+  std::string text;
+  for (const std::string& r : screen()) text += r + "\n";
+  return text;
+}
+
+void tmux_session::resize(int columns, int rows) {
+  tmux("resize-window -t main -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
 
 std::string tmux_session::row(int r) const { return screen().at(size_t(r - 1)); }
 
@@ -129,6 +141,11 @@ bool tmux_session::wait_gone(const std::string& text, double seconds) const {
   });
 }
 
+bool tmux_session::wait_until(const std::function<bool(const std::vector<std::string>&)>& test,
+                              double seconds) const {
+  return poll_until(seconds, [&] { return test(screen()); });
+}
+
 std::optional<int> tmux_session::wait_exit(double seconds) const {
   const auto status_file = state_dir_ / "status";
   if (!poll_until(seconds, [&] { return std::filesystem::exists(state_dir_ / "stty"); })) return std::nullopt;
@@ -143,7 +160,21 @@ void tmux_session::signal(int signal_number) const {
   if (pid > 0) kill(pid, signal_number);
 }
 
-std::filesystem::path built_program() { return built_tool("k1tonquill"); }
+std::filesystem::path built_program() {
+#ifdef K1_E2E_PROGRAM
+  return K1_E2E_PROGRAM;
+#else
+  return built_tool("k1tonquill");
+#endif
+}
+
+std::filesystem::path built_k1emu() {
+#ifdef K1_E2E_K1EMU
+  return K1_E2E_K1EMU;
+#else
+  return built_tool("k1emu");
+#endif
+}
 
 std::filesystem::path built_tool(const std::string& name) {
   const char* dir = std::getenv("K1_BUILD_DIR");

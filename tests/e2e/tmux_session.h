@@ -4,6 +4,7 @@
 // This is the one place in the suite where real time passes; waits poll
 // the screen and fail only when what they wait for never shows.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,14 +23,23 @@ class tmux_session {
   void keys(const std::vector<std::string>& names);
   void text(const std::string& literal);
 
-  // The 25 rows of the pane as text (UTF-8), or with colour escapes.
+  // The rows of the pane as text (UTF-8), at least 25 of them, or with
+  // colour escapes.
   std::vector<std::string> screen() const;
   std::string screen_with_attributes() const;
   std::string row(int r) const;
 
+  // The whole screen as one text, a line per row, for failure reports.
+  std::string screen_text() const;
+
+  // Changes the size of the window, as a user dragging the terminal would.
+  void resize(int columns, int rows);
+
   // Waits until `text` shows anywhere on the screen.
   bool wait_for(const std::string& text, double seconds = 30.0) const;
   bool wait_gone(const std::string& text, double seconds = 30.0) const;
+  // Waits until the rows satisfy `test`.
+  bool wait_until(const std::function<bool(const std::vector<std::string>&)>& test, double seconds = 30.0) const;
 
   // After the program ended: its exit status and the terminal's mode as
   // `stty -a` reported it right after.
@@ -48,6 +58,7 @@ class tmux_session {
 // The built program and its helper, from the build directory the tests
 // were configured in.
 std::filesystem::path built_program();
+std::filesystem::path built_k1emu();
 std::filesystem::path built_tool(const std::string& name);
 
 }  // namespace k1::testing

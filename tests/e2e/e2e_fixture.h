@@ -1,0 +1,91 @@
+#pragma once
+// A run of the built program in a terminal against the emulated K1 in
+// another process, each test in a directory of its own.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "k1emu_process.h"
+#include "tmux_session.h"
+
+namespace k1::testing {
+
+using bytes = std::vector<uint8_t>;
+
+// A line of the receive menu, reached from its first item with Down.
+struct receive_item {
+  int downs;
+  std::string label;  // as the file name prompt names it
+};
+
+inline const receive_item all_data_internal{0, "All Data Internal"};
+inline const receive_item single_I_internal{1, "Single 'I' Internal"};
+inline const receive_item single_i_internal{2, "Single 'i' Internal"};
+inline const receive_item all_data_external{3, "All Data External"};
+inline const receive_item single_I_external{4, "Single 'I' External"};
+inline const receive_item single_i_external{5, "Single 'i' External"};
+inline const receive_item multi_internal{6, "Multi Internal"};
+inline const receive_item multi_external{7, "Multi External"};
+
+class e2e_test : public ::testing::Test {
+ protected:
+  e2e_test();
+  ~e2e_test() override;
+
+  // Starts the emulated K1 with `k1_options` (unless it runs already),
+  // then the program on it with `arguments` after --midi PATH, in this
+  // test's directory.
+  void start(const std::string& k1_options = "", const std::string& arguments = "");
+  void start_k1(const std::string& k1_options = "");
+
+  tmux_session& terminal() { return *session_; }
+  k1emu_process& k1() { return *k1_; }
+  const std::filesystem::path& directory() const { return directory_; }
+
+  void press(const std::vector<std::string>& keys) { session_->keys(keys); }
+  void type(const std::string& text) { session_->text(text); }
+
+  // Waits for a text to show (or to go); on failure the screen is reported.
+  ::testing::AssertionResult shows(const std::string& text);
+  ::testing::AssertionResult no_longer_shows(const std::string& text);
+  ::testing::AssertionResult screen_becomes(const std::function<bool(const std::vector<std::string>&)>& test,
+                                            const std::string& what);
+  ::testing::AssertionResult at_main_menu();
+
+  // From the main menu: receives a bank under `name` and waits for the
+  // main menu to come back.
+  ::testing::AssertionResult receive(const receive_item& item, const std::string& name);
+  // From the main menu: opens the Send flow's list and chooses the file
+  // shown as `name`, the `position`-th (1-based) in the sorted list.
+  ::testing::AssertionResult choose_in_send_list(const std::string& name, int position = 1);
+
+  // F10, then " Exit " chosen with Enter.
+  void exit_through_dialog();
+  // The program ended with `status` and left the terminal in its normal
+  // line mode.
+  ::testing::AssertionResult ended_with(int status);
+
+  bytes file(const std::string& name) const;
+  void write_file(const std::string& name, const bytes& content) const;
+  // Temporary files a run must never leave behind.
+  std::vector<std::string> leftovers() const;
+  // A bank file as the program saves it, from a block fetched straight
+  // from the running K1 while the program is not using it.
+  bytes bank_file_from_k1(uint8_t memory, uint8_t bank_start);
+
+ private:
+  std::filesystem::path directory_;
+  std::unique_ptr<k1emu_process> k1_;
+  std::unique_ptr<tmux_session> session_;
+};
+
+// The part of a bank file that the K1 sent: from offset 8 up to and
+// including the last F7.
+bytes records_of(const bytes& bank_file);
+
+}  // namespace k1::testing
