@@ -4,6 +4,7 @@
 // writes the same figures as JSON.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +96,20 @@ double idle_cpu_share(pty_program& p, double seconds) {
   return (p.cpu_seconds() - before) / seconds;
 }
 
+// How long the screen takes to show a light bar move after the key.
+double worst_key_latency(pty_program& p, int presses) {
+  double worst = 0;
+  for (int i = 0; i < presses; ++i) {
+    const std::string before = p.row_signature(23);
+    const auto sent = steady::now();
+    p.send(i % 2 == 0 ? "\x1b[D" : key_right);
+    p.pump_until([&] { return p.row_signature(23) != before; }, 2.0);
+    worst = std::max(worst, std::chrono::duration<double>(steady::now() - sent).count());
+    p.settle(0.1);
+  }
+  return worst;
+}
+
 double start_up_seconds(const std::string& program, const std::vector<std::string>& options, const fs::path& dir,
                         size_t* frame_bytes) {
   std::vector<std::string> args{program};
@@ -120,6 +135,7 @@ void bench_receive_and_send(const std::string& program, report& r) {
   if (!p.pump_until([&] { return main_menu_drawn(p); }, 20.0)) throw std::runtime_error("no main menu");
   p.settle();
   r.add("idle CPU, main menu", 100.0 * idle_cpu_share(p, 10.0), "%", "<", 1.0);
+  r.add("key to screen, light bar moved (worst of 10)", 1000.0 * worst_key_latency(p, 10), "ms", "<", 20);
 
   struct kind {
     const char* name;
@@ -146,6 +162,11 @@ void bench_receive_and_send(const std::string& program, report& r) {
     const double cpu_before = p.cpu_seconds();
     p.send(key_enter);
     const double done = wait_for_file(k1, p, file);
+    p.settle(0.2);
+    if (!fs::exists(file) || long(fs::file_size(file)) != k.file_bytes) {
+      throw std::runtime_error(std::string("the ") + k.name + " bank was not received as a " +
+                               std::to_string(k.file_bytes) + "-byte file");
+    }
     const double cpu = p.cpu_seconds() - cpu_before;
     const auto span = k1.current();
     const double transfer = done - span.first_in;
@@ -159,36 +180,57 @@ void bench_receive_and_send(const std::string& program, report& r) {
     p.settle(0.5);
   }
 
-  // Send the All Data bank back: Send, the list's last file (sorted), then
-  // the All Data menu's "Internal".
-  p.send("s");
-  p.settle(0.2);
-  p.send(key_enter);
-  p.settle(0.5);
-  r.add("idle CPU, Send list", 100.0 * idle_cpu_share(p, 10.0), "%", "<", 1.0);
-  const size_t before_move = p.output_bytes();
-  p.send(key_down);
-  p.settle(0.3);
-  r.add("terminal bytes, light bar moved one item", double(p.output_bytes() - before_move), "bytes", "<", 200);
-  // r2442, r2826, r8092: the All Data file is third.
-  p.send(key_down);
-  p.settle(0.2);
-  p.send(key_enter);
-  p.settle(0.5);
-  p.send(key_right);
-  p.settle(0.2);
-  k1.start_span();
-  const double cpu_before = p.cpu_seconds();
-  p.send(key_enter);
-  // The last write answer closes the send.
-  p.pump_until([&] { return k1.current().bytes_out >= 21 && p.shows("Write Successful"); }, 30.0);
-  const double cpu = p.cpu_seconds() - cpu_before;
-  const auto span = k1.current();
-  const double transfer = span.last_out - span.first_in;
-  const double wire = double(span.bytes_in + span.bytes_out) * byte_seconds + 2.0;
-  r.add("send All Data: transfer / (wire time + pauses)", transfer / wire, "ratio", "<=", 1.03);
-  r.add("CPU during send All Data", 100.0 * cpu / transfer, "%", "<", 10.0);
-  p.settle(3.0);
+  // Send each bank back. The list is sorted: r2442 (Multi), r2826
+  // (Single), r8092 (All Data); every Send starts on its first file.
+  struct send_case {
+    const char* name;
+    int list_downs;
+    bool all_data;
+  };
+  const send_case sends[] = {{"Multi", 0, false}, {"Single", 1, false}, {"All Data", 2, true}};
+  bool first_send = true;
+  for (const send_case& c : sends) {
+    p.send("s");
+    p.settle(0.2);
+    p.send(key_enter);
+    p.settle(0.5);
+    int downs = c.list_downs;
+    if (first_send) {
+      r.add("idle CPU, Send list", 100.0 * idle_cpu_share(p, 10.0), "%", "<", 1.0);
+      const size_t before_move = p.output_bytes();
+      p.send(key_down);
+      p.settle(0.3);
+      r.add("terminal bytes, light bar moved one item", double(p.output_bytes() - before_move), "bytes", "<", 200);
+      p.send("\x1b[A");  // back up
+      p.settle(0.3);
+      first_send = false;
+    }
+    for (int i = 0; i < downs; ++i) {
+      p.send(key_down);
+      p.settle(0.1);
+    }
+    p.send(key_enter);
+    p.settle(0.5);
+    // The All Data menu opens on View; the target is the next item.
+    if (c.all_data) {
+      p.send(key_right);
+      p.settle(0.2);
+    }
+    k1.start_span();
+    const double cpu_before = p.cpu_seconds();
+    p.send(key_enter);
+    const long answers = c.all_data ? 21 : 7;
+    p.pump_until([&] { return k1.current().bytes_out >= answers && p.shows("Write Successful"); }, 30.0);
+    const double cpu = p.cpu_seconds() - cpu_before;
+    const auto span = k1.current();
+    const double transfer = span.last_out - span.first_in;
+    const double pauses = c.all_data ? 2.0 : 0.0;
+    const double wire = double(span.bytes_in + span.bytes_out) * byte_seconds + pauses;
+    r.add(std::string("send ") + c.name + ": transfer / (wire time + pauses)", transfer / wire, "ratio", "<=", 1.03);
+    if (c.all_data) r.add("CPU during send All Data", 100.0 * cpu / transfer, "%", "<", 10.0);
+    p.pump_until([&] { return !p.shows("Write Successful"); }, 10.0);
+    p.settle(0.5);
+  }
 
   // A rejected file opens and closes the message box.
   std::ofstream(ws.dir / "aaa.K1") << "not a bank";

@@ -129,6 +129,25 @@ std::string pty_program::row(int r) const {
   return out;
 }
 
+std::string pty_program::row_signature(int r) const {
+  std::string out = row(r);
+  for (int c = 0; c < 80; ++c) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{r - 1, c}, &cell);
+    VTermColor fg = cell.fg;
+    VTermColor bg = cell.bg;
+    vterm_screen_convert_color_to_rgb(screen_, &fg);
+    vterm_screen_convert_color_to_rgb(screen_, &bg);
+    for (const VTermColor& colour : {fg, bg}) {
+      out += char(colour.rgb.red);
+      out += char(colour.rgb.green);
+      out += char(colour.rgb.blue);
+    }
+    out += char(cell.attrs.reverse);
+  }
+  return out;
+}
+
 bool pty_program::shows(const std::string& text) const {
   for (int r = 1; r <= 25; ++r) {
     if (row(r).find(text) != std::string::npos) return true;

@@ -34,6 +34,8 @@ class pty_program {
 
   void send(const std::string& bytes);
   std::string row(int r) const;  // 1-based, UTF-8
+  // The row's characters with their colours, to see a change of highlight.
+  std::string row_signature(int r) const;
   bool shows(const std::string& text) const;
 
   // Terminal bytes written by the program so far, and when the last came.
