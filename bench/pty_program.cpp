@@ -14,26 +14,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/screen/cp437.h"
+
 namespace k1::bench {
-namespace {
-void append_utf8(std::string& out, uint32_t ch) {
-  if (ch < 0x80) {
-    out += char(ch);
-  } else if (ch < 0x800) {
-    out += char(0xC0 | (ch >> 6));
-    out += char(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += char(0xE0 | (ch >> 12));
-    out += char(0x80 | ((ch >> 6) & 0x3F));
-    out += char(0x80 | (ch & 0x3F));
-  } else {
-    out += char(0xF0 | (ch >> 18));
-    out += char(0x80 | ((ch >> 12) & 0x3F));
-    out += char(0x80 | ((ch >> 6) & 0x3F));
-    out += char(0x80 | (ch & 0x3F));
-  }
-}
-}  // namespace
 
 pty_program::pty_program(const std::vector<std::string>& arguments, const std::string& directory) {
   winsize size{};
@@ -123,7 +106,7 @@ std::string pty_program::row(int r) const {
     if (cell.chars[0] == 0) {
       out += ' ';
     } else {
-      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) append_utf8(out, cell.chars[i]);
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) append_utf8(out, char32_t(cell.chars[i]));
     }
   }
   return out;
