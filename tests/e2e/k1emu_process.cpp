@@ -106,3 +106,25 @@ std::vector<uint8_t> k1emu_process::fetch_block(uint8_t memory, uint8_t bank_sta
 }
 
 }  // namespace k1::testing
+
+namespace k1::testing {
+
+std::optional<termios> k1emu_process::device_mode() const {
+  const int fd = open(device_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  termios mode{};
+  const bool got = tcgetattr(fd, &mode) == 0;
+  close(fd);
+  if (!got) return std::nullopt;
+  return mode;
+}
+
+bool k1emu_process::set_device_mode(const termios& mode) const {
+  const int fd = open(device_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool set = tcsetattr(fd, TCSANOW, &mode) == 0;
+  close(fd);
+  return set;
+}
+
+}  // namespace k1::testing

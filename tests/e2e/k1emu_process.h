@@ -2,8 +2,10 @@
 // The emulated K1 in a process of its own, served on a pty whose path the
 // program under test is given with --midi PATH.
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,10 @@ class k1emu_process {
   // or what came of it within the time allowed. Only while no program has
   // the device open.
   std::vector<uint8_t> fetch_block(uint8_t memory, uint8_t bank_start) const;
+
+  // The line settings of the device, as any program opening it finds them.
+  std::optional<termios> device_mode() const;
+  bool set_device_mode(const termios& mode) const;
 
  private:
   pid_t pid_ = -1;
