@@ -23,7 +23,7 @@ const std::string dump_too_long_text = "   Dump too long! Not saved";
 const std::string not_a_k1_dump_text = "  Not a K1 dump! Not saved";
 const std::string data_lost_text = "  MIDI data lost! Not saved";
 
-enum class capture_end { complete, silent, stalled, too_long, overrun, not_k1_block };
+enum class capture_end { complete, silent, stalled, too_long, overrun, broken, not_k1_block };
 
 // The bank of the block `blocks_left` counts down to: 00, 20, 40 for the
 // three blocks of All Data; the menu's own choice otherwise.
@@ -55,7 +55,9 @@ bool await_dump_start(program& p) {
 
 // Stores the block from its F0 to its F7 at `captured`. The last place of
 // the area stays free for the trailing byte; real-time bytes that the wire
-// mixes into the message are not part of it.
+// mixes into the message are not part of it. Any other status byte breaks
+// the message off, as it does for every MIDI receiver: what came before it
+// is a damaged dump, not a bank.
 capture_end capture_block(program& p, std::span<uint8_t> area, size_t& captured) {
   if (captured + 1 >= area.size()) return capture_end::too_long;
   area[captured++] = sysex::start;
@@ -76,6 +78,7 @@ capture_end capture_block(program& p, std::span<uint8_t> area, size_t& captured)
       continue;
     }
     if (sysex::is_real_time(byte)) continue;
+    if (byte >= 0x80 && byte != sysex::end) return capture_end::broken;
     if (captured + 1 >= area.size()) return capture_end::too_long;
     area[captured++] = uint8_t(byte);
     stored_since_check = true;
@@ -109,6 +112,7 @@ void give_up(program& p, capture_end why) {
       st.message_text = dump_too_long_text;
       break;
     case capture_end::overrun:
+    case capture_end::broken:
       st.message_text = data_lost_text;
       break;
     case capture_end::not_k1_block:
