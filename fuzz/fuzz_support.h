@@ -1,0 +1,98 @@
+#pragma once
+// What the fuzz targets share: a failed invariant that aborts (libFuzzer
+// and the replay both report it), MIDI input laid out in time, and the
+// user's keys handed over whenever the program waits for them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <span>
+#include <vector>
+
+#include "platform/input/key_event.h"
+#include "platform/links/midi_link.h"
+#include "support/test_machine.h"
+
+namespace k1::fuzzing {
+
+inline void require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
+  std::abort();
+}
+
+// MIDI bytes as fuzz input: every byte goes on the wire as it is, one per
+// wire slot, except 0xF5, a status byte no K1 sends, which escapes the
+// next byte: F5 F5 is the byte F5 itself, F5 00 ends one answer of the
+// K1 (the rest answers its next request), F5 n pauses n x 10 ms.
+constexpr uint8_t escape_byte = 0xF5;
+constexpr uint8_t answer_break = 0x00;
+constexpr double pause_unit = 0.010;
+
+struct timed_byte {
+  uint8_t byte;
+  double offset;  // seconds after the answer starts
+};
+using answer = std::vector<timed_byte>;
+
+inline std::vector<answer> split_answers(std::span<const uint8_t> input) {
+  std::vector<answer> answers(1);
+  double offset = 0.0;
+  for (size_t i = 0; i < input.size(); ++i) {
+    uint8_t byte = input[i];
+    if (byte == escape_byte) {
+      if (++i == input.size()) break;
+      const uint8_t escaped = input[i];
+      if (escaped == answer_break) {
+        answers.emplace_back();
+        offset = 0.0;
+        continue;
+      }
+      if (escaped != escape_byte) {
+        offset += escaped * pause_unit;
+        continue;
+      }
+    }
+    answers.back().push_back({byte, offset});
+    offset += midi_byte_seconds;
+  }
+  return answers;
+}
+
+// The inverse, for making seeds: bytes at the wire's pace, F5 escaped.
+inline void append_escaped(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) {
+  for (uint8_t b : bytes) {
+    out.push_back(b);
+    if (b == escape_byte) out.push_back(escape_byte);
+  }
+}
+
+// Thrown at a user wait once the script is used up: the flow did not
+// return when the keys it was given should have ended it.
+struct script_used_up {};
+
+// Keys for the program, one step per wait for the user.
+class key_script {
+ public:
+  explicit key_script(testing::test_machine& tm) : tm_(tm) {
+    tm_.host.on_user_wait = [this] { take_turn(); };
+  }
+  ~key_script() { tm_.host.on_user_wait = nullptr; }
+  key_script(const key_script&) = delete;
+  key_script& operator=(const key_script&) = delete;
+
+  void then(std::vector<key_event> keys) { steps_.push_back(std::move(keys)); }
+  bool used_up() const { return steps_.empty(); }
+
+ private:
+  void take_turn() {
+    if (steps_.empty()) throw script_used_up{};
+    for (const key_event& k : steps_.front()) tm_.m.keys.press(k);
+    steps_.pop_front();
+  }
+  testing::test_machine& tm_;
+  std::deque<std::vector<key_event>> steps_;
+};
+
+}  // namespace k1::fuzzing

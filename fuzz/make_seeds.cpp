@@ -1,0 +1,241 @@
+// Writes the seed corpus of the fuzz targets: bank files and dumps as the
+// emulated K1 sends them, its real write answers, a real directory
+// listing, and key records in the key decoder target's layout.
+// Usage: fuzz_seed_maker <fuzz/corpus>
+#include <curses.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "exchange/bank_file.h"
+#include "exchange/k1_messages.h"
+#include "exchange/transfer.h"
+#include "fuzz_support.h"
+#include "platform/bus/mpu401_card.h"
+#include "platform/links/emulated_k1.h"
+#include "platform/terminal/key_decoder.h"
+#include "program.h"
+#include "shell/startup.h"
+#include "support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bytes = std::vector<uint8_t>;
+
+fs::path corpus;
+
+void write_seed(const std::string& target, const std::string& name, const bytes& content) {
+  const fs::path dir = corpus / target;
+  fs::create_directories(dir);
+  std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+}
+
+bytes text_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
+
+// Everything the emulated K1 puts on the wire for `message`, in order,
+// until it has been quiet for `quiet` seconds.
+bytes k1_answer(k1::emulated_k1& synth, k1::virtual_clock& clock, const bytes& message) {
+  double t = clock.now();
+  for (uint8_t b : message) {
+    synth.send(b, t);
+    t += k1::midi_byte_seconds;
+  }
+  bytes out;
+  uint8_t buffer[256];
+  for (double until = t; until < t + 4.0; until += 0.01) {
+    clock.advance_to(until);
+    for (size_t n; (n = synth.receive(clock.now(), buffer, sizeof buffer)) > 0;) out.insert(out.end(), buffer, buffer + n);
+  }
+  return out;
+}
+
+bytes block_request(uint8_t memory, uint8_t bank) {
+  const auto r = k1::block_request(0, memory, bank);
+  return bytes(r.begin(), r.end());
+}
+
+// A bank file saved by a real receive from the emulated K1.
+bytes received_bank_file(const k1::bank_kind& kind) {
+  k1::testing::test_machine tm;
+  k1::emulated_k1 synth(tm.clock);
+  k1::mpu401_card card(tm.bus, &synth);
+  k1::program p(tm.m);
+  k1::initialise_program(p);
+  k1::probe_mpu(p);
+  p.st.current_file_name = "SEED.K1";
+  p.st.memory_byte = kind.memory_byte;
+  p.st.bank_start_number = kind.bank_start_number;
+  p.st.kind_word = kind.kind_word();
+  p.st.all_data_flag = kind.all_data ? k1::true_flag : k1::false_flag;
+  p.st.transfer_label = kind.label;
+  k1::receive_bank(p);
+  p.mpu.mpu_uninstall();
+  if (!p.st.message_text.empty()) std::fprintf(stderr, "receive failed: %s\n", p.st.message_text.c_str());
+  return tm.dir.read("SEED.K1");
+}
+
+void bank_check_seeds() {
+  const bytes single = received_bank_file(k1::receive_kinds[1]);
+  const bytes second = received_bank_file(k1::receive_kinds[5]);
+  const bytes multi = received_bank_file(k1::receive_kinds[7]);
+  const bytes all_data = received_bank_file(k1::receive_kinds[0]);
+  write_seed("bank_check", "single_I_internal.k1", single);
+  write_seed("bank_check", "single_e_external.k1", second);
+  write_seed("bank_check", "multi_external.k1", multi);
+  write_seed("bank_check", "all_data_internal.k1", all_data);
+  write_seed("bank_check", "cut_short.k1", bytes(single.begin(), single.begin() + 700));
+  bytes long_single = single;
+  long_single.resize(size_t(k1::all_data_file_length), 0);
+  write_seed("bank_check", "single_header_all_data_length.k1", long_single);
+  bytes too_long = all_data;
+  too_long.push_back(0);
+  write_seed("bank_check", "one_byte_too_long.k1", too_long);
+  write_seed("bank_check", "header_only.k1", bytes(single.begin(), single.begin() + 9));
+  write_seed("bank_check", "text.k1", text_bytes("not a bank\r\n"));
+}
+
+// The K1's own dumps for each block of a kind, as the dump target reads
+// them: the kind's index, then the answers one after the other.
+bytes dump_seed(size_t kind_index, k1::k1_options options = {}) {
+  const k1::bank_kind& kind = k1::receive_kinds[kind_index];
+  k1::virtual_clock clock;
+  k1::emulated_k1 synth(clock, options);
+  bytes seed = {uint8_t(kind_index)};
+  const std::vector<uint8_t> banks =
+      kind.all_data ? std::vector<uint8_t>{0x00, 0x20, 0x40} : std::vector<uint8_t>{uint8_t(kind.bank_start_number)};
+  for (size_t i = 0; i < banks.size(); ++i) {
+    if (i > 0) seed.insert(seed.end(), {k1::fuzzing::escape_byte, k1::fuzzing::answer_break});
+    k1::fuzzing::append_escaped(seed, k1_answer(synth, clock, block_request(uint8_t(kind.memory_byte), banks[i])));
+  }
+  return seed;
+}
+
+void dump_reception_seeds() {
+  write_seed("dump_reception", "single_I_internal", dump_seed(1));
+  write_seed("dump_reception", "multi_internal", dump_seed(6));
+  write_seed("dump_reception", "all_data_external", dump_seed(3));
+  k1::k1_options sensing;
+  sensing.sensing = true;
+  write_seed("dump_reception", "single_i_internal_with_sensing", dump_seed(2, sensing));
+  k1::k1_options stall;
+  stall.stall = 1200;
+  write_seed("dump_reception", "stalled_single", dump_seed(1, stall));
+  bytes no_card = dump_seed(4);
+  no_card.resize(1);  // no answer at all
+  write_seed("dump_reception", "silent_external", no_card);
+  // Another maker's message, a pause, then the K1's dump.
+  bytes foreign = {1, 0xF0, 0x41, 0x10, 0x42, 0x12, 0xF7, k1::fuzzing::escape_byte, 50};
+  const bytes dump = dump_seed(1);
+  foreign.insert(foreign.end(), dump.begin() + 1, dump.end());
+  write_seed("dump_reception", "foreign_message_first", foreign);
+}
+
+// What the emulated K1 answers to one of its own banks sent back.
+bytes write_answer_of(k1::k1_options options, uint8_t memory, bool spoil_checksum) {
+  k1::virtual_clock clock;
+  k1::emulated_k1 synth(clock, options);
+  const bytes request = block_request(0, 0);
+  bytes block = k1_answer(synth, clock, request);
+  block[6] = memory;
+  if (spoil_checksum) block[8 + 87] = uint8_t((block[8 + 87] + 1) & 0x7F);
+  return k1_answer(synth, clock, block);
+}
+
+void write_answer_seeds() {
+  const k1::k1_options plain;
+  k1::k1_options protect;
+  protect.protect = true;
+  k1::k1_options no_card;
+  no_card.card = false;
+  const bytes written = write_answer_of(plain, 0, false);
+  write_seed("write_answer", "written", written);
+  write_seed("write_answer", "data_error", write_answer_of(plain, 0, true));
+  write_seed("write_answer", "write_protected", write_answer_of(protect, 0, false));
+  write_seed("write_answer", "no_ram_card", write_answer_of(no_card, 1, false));
+  bytes sensing_first = {0xFE, 0xF8, k1::fuzzing::escape_byte, 30, 0xFE};
+  sensing_first.insert(sensing_first.end(), written.begin(), written.end());
+  write_seed("write_answer", "sensing_first", sensing_first);
+  bytes foreign_first = {0xF0, 0x43, 0x10, 0x40, 0xF7};
+  foreign_first.insert(foreign_first.end(), written.begin(), written.end());
+  write_seed("write_answer", "foreign_first", foreign_first);
+  bytes late = {k1::fuzzing::escape_byte, 250, k1::fuzzing::escape_byte, 250, k1::fuzzing::escape_byte, 250};
+  late.insert(late.end(), written.begin(), written.end());
+  write_seed("write_answer", "late", late);
+  bytes unknown = written;
+  unknown[3] = 0x47;
+  write_seed("write_answer", "unknown_code", unknown);
+}
+
+// Key records: tag 0x0C a four-byte character, 0x0E a four-byte function
+// key code, 0x01 | length << 1 a capability name.
+void put_code(bytes& out, bool function_key, int code) {
+  out.push_back(function_key ? 0x0E : 0x0C);
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(code) >> (8 * i)));
+}
+
+void put_name(bytes& out, const std::string& name) {
+  out.push_back(uint8_t(1 | (name.size() << 1)));
+  out.insert(out.end(), name.begin(), name.end());
+}
+
+void key_decoder_seeds() {
+  bytes typed;
+  for (char c : std::string("piano.K1 *?")) put_code(typed, false, c);
+  for (int c : {13, 10, 8, 127, 27, 9, 0, 1, 26, 28, 31, 0xE9, 0x2591, 0x263A, 0x110000, -1}) put_code(typed, false, c);
+  write_seed("key_decoder", "characters", typed);
+  bytes keys;
+  for (int c : {KEY_UP, KEY_DOWN, KEY_HOME, KEY_END, KEY_NPAGE, KEY_PPAGE, KEY_F(1), KEY_F(10), KEY_F(13), KEY_F(63),
+                KEY_F(64), KEY_BTAB, KEY_SR, KEY_B2, KEY_ENTER, KEY_BACKSPACE, k1::own_key_base + 'p',
+                k1::own_key_base + 'M', k1::own_key_base + 127})
+    put_code(keys, true, c);
+  write_seed("key_decoder", "function_keys", keys);
+  bytes names;
+  for (const char* n : {"kUP5", "kDN2", "kHOM3", "kDC8", "kNXT9", "kUP", "kRIT1"}) put_name(names, n);
+  write_seed("key_decoder", "modified_keys", names);
+}
+
+std::string listing_of(const std::vector<std::string>& files) {
+  k1::testing::temp_dir dir;
+  for (const std::string& f : files) dir.write(f, bytes(2826, 0));
+  k1::file_system fsys(dir.path());
+  fsys.write_directory_listing("*.*", "K1FILES.$$$");
+  const bytes text = dir.read("K1FILES.$$$");
+  return std::string(text.begin(), text.end());
+}
+
+void listing_reader_seeds() {
+  write_seed("listing_reader", "real_listing",
+             text_bytes(listing_of({"PIANO.K1", "strings.k1", "ALLDATA.K1", "notes.txt", "a long file name.k1"})));
+  std::vector<std::string> many;
+  for (int i = 0; i < 300; ++i) many.push_back("BANK" + std::to_string(i) + ".K1");
+  write_seed("listing_reader", "more_than_the_table", text_bytes(listing_of(many)));
+  std::vector<std::string> page_and_one;
+  for (int i = 0; i < 11; ++i) page_and_one.push_back("P" + std::to_string(i) + ".K1");
+  write_seed("listing_reader", "eleven_entries", text_bytes(listing_of(page_and_one)));
+  write_seed("listing_reader", "empty_directory", text_bytes(listing_of({})));
+  write_seed("listing_reader", "header_cut_short", text_bytes("\r\n Volume in drive C\r\n"));
+  write_seed("listing_reader", "own_and_dot_lines",
+             text_bytes("\n\n Directory of  /banks\n\n.\n..\nK1FILES  $$$\nPIANO    K1   2826\n.."));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus directory>\n", argv[0]);
+    return 2;
+  }
+  corpus = argv[1];
+  bank_check_seeds();
+  dump_reception_seeds();
+  write_answer_seeds();
+  key_decoder_seeds();
+  listing_reader_seeds();
+  return 0;
+}
