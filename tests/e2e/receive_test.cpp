@@ -1,5 +1,6 @@
 // Receiving one bank of each kind and checking the saved file against what
 // the K1 itself sends for the same request.
+#include <ostream>
 #include <vector>
 
 #include "e2e_fixture.h"
@@ -18,6 +19,8 @@ struct received_bank {
   // The blocks the K1 sends for this kind, in order.
   std::vector<uint8_t> block_banks;
 };
+
+void PrintTo(const received_bank& c, std::ostream* out) { *out << c.title; }
 
 class receiving : public e2e_test, public ::testing::WithParamInterface<received_bank> {};
 

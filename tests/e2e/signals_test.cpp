@@ -2,6 +2,7 @@
 // terminal and the MIDI line get their settings back and no temporary file
 // stays behind.
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,8 @@ struct ending {
   flow during;
   bool by_ctrl_c;  // the terminal's own key instead of a signal from outside
 };
+
+void PrintTo(const ending& c, std::ostream* out) { *out << c.title; }
 
 class ended_by_signal : public e2e_test, public ::testing::WithParamInterface<ending> {
  protected:
