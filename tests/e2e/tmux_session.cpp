@@ -66,9 +66,10 @@ tmux_session::tmux_session(const std::string& command, const std::filesystem::pa
   std::filesystem::create_directories(state_dir_);
   const std::string state = state_dir_.string();
   // The wrapper records the program's pid, its exit status and the
-  // terminal's mode after it (moved into place whole, so a reader never
-  // sees half of it), then keeps the pane open for reading.
-  const std::string inner = "echo $$ > " + quoted(state + "/pid") + "; exec " + command;
+  // terminal's mode after it (each file moved into place whole, so a
+  // reader never sees half of one), then keeps the pane open for reading.
+  const std::string inner = "echo $$ > " + quoted(state + "/pid.part") + "; mv " + quoted(state + "/pid.part") + " " +
+                            quoted(state + "/pid") + "; exec " + command;
   const std::string wrapper = "cd " + quoted(directory.string()) + " && sh -c " + quoted(inner) + "; echo $? > " +
                               quoted(state + "/status") + "; stty -a > " + quoted(state + "/stty.part") +
                               " 2>&1; mv " + quoted(state + "/stty.part") + " " + quoted(state + "/stty") +
