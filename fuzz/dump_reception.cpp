@@ -19,7 +19,6 @@
 #include "platform/bus/mpu401_card.h"
 #include "program.h"
 #include "shell/startup.h"
-#include "support/fake_link.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -79,16 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The bus and its interrupt controller are made afresh, so that every
   // input replays the same way whatever ran before it.
   k1::testing::test_machine tm;
-  k1::testing::fake_link link;
+  k1::fuzzing::timed_link link;
   k1::mpu401_card card(tm.bus, &link);
   size_t requests = 0;
   link.on_message = [&](const std::vector<uint8_t>& message, double sent_at) {
     if (message.size() != 9 || message[3] != k1::sysex::function_block_request) return;
-    if (requests < answers.size()) {
-      for (const k1::fuzzing::timed_byte& b : answers[requests]) {
-        link.arrive(sent_at + reply_delay + b.offset, {b.byte});
-      }
-    }
+    if (requests < answers.size()) link.schedule(sent_at + reply_delay, answers[requests]);
     ++requests;
   };
 

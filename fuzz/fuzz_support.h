@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/input/key_event.h"
@@ -67,6 +70,51 @@ inline void append_escaped(std::vector<uint8_t>& out, std::span<const uint8_t> b
     if (b == escape_byte) out.push_back(escape_byte);
   }
 }
+
+// The K1's side of the cable for fuzzing: bytes scheduled at given times,
+// handed over in time order; every System Exclusive message the program
+// sends is passed to `on_message`. Leaner than the tests' scripted link,
+// as a fuzz run schedules thousands of bytes per input.
+class timed_link final : public midi_link {
+ public:
+  bool send(uint8_t byte, double when) override {
+    if (byte == 0xF0) {
+      outgoing_.assign(1, byte);
+    } else if (!outgoing_.empty() && byte < 0xF8) {
+      outgoing_.push_back(byte);
+      if (byte == 0xF7) {
+        const std::vector<uint8_t> message = std::move(outgoing_);
+        outgoing_.clear();
+        if (on_message) on_message(message, when + midi_byte_seconds);
+      }
+    }
+    return true;
+  }
+  size_t receive(double now, uint8_t* out, size_t max) override {
+    size_t n = 0;
+    while (n < max && next_ < incoming_.size() && incoming_[next_].offset <= now) out[n++] = incoming_[next_++].byte;
+    return n;
+  }
+  double next_arrival() const override { return next_ < incoming_.size() ? incoming_[next_].offset : never; }
+  std::string name() const override { return "fuzz input"; }
+
+  // Schedules an answer whose offsets count from `start`. Bytes already
+  // due keep their place; a later answer interleaves by time.
+  void schedule(double start, const answer& bytes) {
+    const size_t old_end = incoming_.size();
+    for (const timed_byte& b : bytes) incoming_.push_back({b.byte, start + b.offset});
+    const auto by_time = [](const timed_byte& a, const timed_byte& b) { return a.offset < b.offset; };
+    const auto first = incoming_.begin() + std::ptrdiff_t(next_);
+    std::inplace_merge(first, incoming_.begin() + std::ptrdiff_t(std::max(old_end, next_)), incoming_.end(), by_time);
+  }
+
+  std::function<void(const std::vector<uint8_t>& message, double sent_at)> on_message;
+
+ private:
+  std::vector<timed_byte> incoming_;  // offset holds the arrival time here
+  size_t next_ = 0;
+  std::vector<uint8_t> outgoing_;
+};
 
 // Thrown at a user wait once the script is used up: the flow did not
 // return when the keys it was given should have ended it.

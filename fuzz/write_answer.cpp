@@ -13,7 +13,6 @@
 #include "platform/bus/mpu401_card.h"
 #include "program.h"
 #include "shell/startup.h"
-#include "support/fake_link.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -36,7 +35,7 @@ const std::map<std::string, int16_t> known_answers = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   k1::testing::test_machine tm;
-  k1::testing::fake_link link;
+  k1::fuzzing::timed_link link;
   k1::mpu401_card card(tm.bus, &link);
   k1::program p(tm.m);
   k1::initialise_program(p);
@@ -46,10 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool any_message_start = false;
   const double start = tm.clock.now();
   for (const k1::fuzzing::answer& a : k1::fuzzing::split_answers({data, size})) {
-    for (const k1::fuzzing::timed_byte& b : a) {
-      link.arrive(start + b.offset, {b.byte});
-      any_message_start = any_message_start || b.byte == k1::sysex::start;
-    }
+    link.schedule(start, a);
+    for (const k1::fuzzing::timed_byte& b : a) any_message_start = any_message_start || b.byte == k1::sysex::start;
   }
 
   k1::await_write_answer(p);
