@@ -26,6 +26,8 @@ namespace {
 using k1::fuzzing::require;
 
 const std::string dump_name = "FUZZDUMP.K1";
+// What the file held before: a failed receive must leave it as it was.
+const std::vector<uint8_t> old_bank(100, 0x2A);
 // The K1 starts answering this long after a request has left.
 constexpr double reply_delay = 0.005;
 
@@ -50,16 +52,21 @@ std::vector<std::string> names_in(const std::filesystem::path& dir) {
   return names;
 }
 
+// A K1 block dump: its header, then data bytes only up to its F7.
 bool is_block_at(const std::vector<uint8_t>& file, size_t start, int bank) {
   const size_t end = start + size_t(k1::full_block_bytes(bank)) - 1;
-  return end < file.size() && file[start] == 0xF0 && file[start + 1] == 0x40 && file[start + 2] == 0x00 &&
-         file[start + 3] == 0x21 && file[start + 4] == 0x00 && file[start + 5] == 0x03 && file[end] == 0xF7;
+  if (end >= file.size() || file[start] != 0xF0 || file[end] != 0xF7) return false;
+  if (file[start + 1] != 0x40 || file[start + 2] != 0x00 || file[start + 3] != 0x21 || file[start + 4] != 0x00 ||
+      file[start + 5] != 0x03)
+    return false;
+  return std::all_of(file.begin() + std::ptrdiff_t(start + 1), file.begin() + std::ptrdiff_t(end),
+                     [](uint8_t b) { return b < 0x80; });
 }
 
 void check_saved_file(const k1::testing::test_machine& tm, const k1::bank_kind& kind) {
   const std::vector<uint8_t> file = tm.dir.read(dump_name);
   require(file.size() == file_length_of(kind), "a saved bank file has its kind's length");
-  require(is_block_at(file, 0, kind.all_data ? 0 : kind.bank_start_number), "a saved file starts with a K1 block");
+  require(is_block_at(file, 0, kind.all_data ? 0 : kind.bank_start_number), "a saved file starts with a whole K1 block");
   require(file[6] == uint8_t(kind.memory_byte), "the header names the memory the menu chose");
   require(file[7] == uint8_t(kind.all_data ? 0 : kind.bank_start_number), "the header names the chosen bank");
   if (kind.all_data) {
@@ -78,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The bus and its interrupt controller are made afresh, so that every
   // input replays the same way whatever ran before it.
   k1::testing::test_machine tm;
+  tm.dir.write(dump_name, old_bank);
   k1::fuzzing::timed_link link;
   k1::mpu401_card card(tm.bus, &link);
   size_t requests = 0;
@@ -103,15 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   require(requests >= 1 && requests <= (kind.all_data ? 3u : 1u), "one request per block, no more");
   require(!p.kit.is_open(3), "the bottom bar is closed after a receive");
-  const std::vector<std::string> names = names_in(tm.dir.path());
+  require(names_in(tm.dir.path()) == std::vector<std::string>{dump_name}, "a receive leaves no other file behind");
   if (p.st.message_text.empty()) {
-    require(names == std::vector<std::string>{dump_name}, "a receive without a message saves its file alone");
     check_saved_file(tm, kind);
   } else {
     require(failure_texts.count(p.st.message_text) == 1, "a failed receive says why in a known message");
     require(p.st.message_box_bottom_row == 17 || p.st.message_box_bottom_row == 18,
             "the message box fits the message");
-    require(names.empty(), "a failed receive leaves no file behind");
+    require(tm.dir.read(dump_name) == old_bank, "a failed receive leaves the old file as it was");
+    require(p.st.message_text.find("No RAM Card") == std::string::npos || kind.memory_byte == k1::external_memory,
+            "only a silent external memory is blamed on the RAM card");
   }
   p.mpu.mpu_uninstall();
   return 0;

@@ -29,6 +29,8 @@ constexpr int first_row = 8;
 constexpr int last_row = 17;
 constexpr int left_frame_column = 11;
 constexpr int right_frame_column = 71;
+constexpr int header_left_column = 55;
+constexpr int header_right_column = 76;
 
 // Every scroll key, also after the last page and before the first.
 constexpr std::array<uint8_t, 18> scroll_keys = {
@@ -43,6 +45,10 @@ void check_page(const k1::program& p) {
   for (int r = first_row; r <= last_row; ++r) {
     require(p.m.screen.at(r, left_frame_column).ch == side && p.m.screen.at(r, right_frame_column).ch == side,
             "a page stays inside the listing's frame");
+  }
+  for (int r = 3; r <= 4; ++r) {
+    require(p.m.screen.at(r, header_left_column).ch == side && p.m.screen.at(r, header_right_column).ch == side,
+            "the directory and the filespec stay inside the header box");
   }
   require(p.m.screen.attribute() == k1::resting_attribute, "the listing leaves the resting colour set");
   require(p.st.name_table.size() == 257, "the name table keeps its size");
