@@ -167,6 +167,10 @@ void write_answer_seeds() {
   bytes late = {k1::fuzzing::escape_byte, 250, k1::fuzzing::escape_byte, 250, k1::fuzzing::escape_byte, 250};
   late.insert(late.end(), written.begin(), written.end());
   write_seed("write_answer", "late", late);
+  // Clock bytes ten times a second for longer than the wait lasts.
+  bytes clock_flood;
+  for (int i = 0; i < 130; ++i) clock_flood.insert(clock_flood.end(), {0xF8, k1::fuzzing::escape_byte, 10});
+  write_seed("write_answer", "clock_flood", clock_flood);
   bytes unknown = written;
   unknown[3] = 0x47;
   write_seed("write_answer", "unknown_code", unknown);
