@@ -126,6 +126,11 @@ void dump_reception_seeds() {
   k1::k1_options stall;
   stall.stall = 1200;
   write_seed("dump_reception", "stalled_single", dump_seed(1, stall));
+  // A note-on status byte in place of a record byte: the length and the
+  // header are still right.
+  bytes note_on = dump_seed(1);
+  note_on[1000] = 0x90;
+  write_seed("dump_reception", "status_byte_inside", note_on);
   bytes no_card = dump_seed(4);
   no_card.resize(1);  // no answer at all
   write_seed("dump_reception", "silent_external", no_card);
