@@ -38,14 +38,14 @@ TEST_F(resizing, the_screen_follows_the_window_in_a_menu_and_during_a_transfer) 
 
   press({"R", "Enter"});
   ASSERT_TRUE(shows("Quit Receive"));
-  const auto [item_row, item_column] = place_of(terminal().screen(), "Quit Receive");
+  const std::pair<int, int> item = place_of(terminal().screen(), "Quit Receive");
 
   // Larger while the receive menu waits: the same screen, ten columns
   // and three rows in from each side, and the menu still answers.
   terminal().resize(100, 31);
   ASSERT_TRUE(screen_becomes(
       [&](const std::vector<std::string>& s) {
-        return place_of(s, "Quit Receive") == std::make_pair(item_row + 3, item_column + 10);
+        return place_of(s, "Quit Receive") == std::make_pair(item.first + 3, item.second + 10);
       },
       "the receive menu centred in 100 x 31"));
   press({"Enter"});
