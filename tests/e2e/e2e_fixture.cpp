@@ -10,18 +10,6 @@
 namespace k1::testing {
 namespace {
 
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
-
 std::vector<std::string> words_of(const std::string& text) {
   std::vector<std::string> words;
   std::string word;
@@ -66,7 +54,7 @@ void e2e_test::start(const std::string& k1_options, const std::string& arguments
   if (!k1_) {
     ASSERT_NO_FATAL_FAILURE(start_k1(k1_options));
   }
-  std::string command = quoted(built_program().string()) + " --midi " + quoted(k1_->device());
+  std::string command = shell_quoted(built_program().string()) + " --midi " + shell_quoted(k1_->device());
   if (!arguments.empty()) command += " " + arguments;
   session_ = std::make_unique<tmux_session>(command, directory_);
 }

@@ -27,17 +27,6 @@ std::string run_capture(const std::string& command) {
   return out;
 }
 
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
 
 std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p);
@@ -60,6 +49,18 @@ std::atomic<int> session_counter{0};
 
 }  // namespace
 
+std::string shell_quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
 tmux_session::tmux_session(const std::string& command, const std::filesystem::path& directory) {
   socket_ = "k1e2e-" + std::to_string(getpid()) + "-" + std::to_string(session_counter++);
   state_dir_ = std::filesystem::temp_directory_path() / socket_;
@@ -68,13 +69,13 @@ tmux_session::tmux_session(const std::string& command, const std::filesystem::pa
   // The wrapper records the program's pid, its exit status and the
   // terminal's mode after it (each file moved into place whole, so a
   // reader never sees half of one), then keeps the pane open for reading.
-  const std::string inner = "echo $$ > " + quoted(state + "/pid.part") + "; mv " + quoted(state + "/pid.part") + " " +
-                            quoted(state + "/pid") + "; exec " + command;
-  const std::string wrapper = "cd " + quoted(directory.string()) + " && sh -c " + quoted(inner) + "; echo $? > " +
-                              quoted(state + "/status") + "; stty -a > " + quoted(state + "/stty.part") +
-                              " 2>&1; mv " + quoted(state + "/stty.part") + " " + quoted(state + "/stty") +
+  const std::string inner = "echo $$ > " + shell_quoted(state + "/pid.part") + "; mv " + shell_quoted(state + "/pid.part") + " " +
+                            shell_quoted(state + "/pid") + "; exec " + command;
+  const std::string wrapper = "cd " + shell_quoted(directory.string()) + " && sh -c " + shell_quoted(inner) + "; echo $? > " +
+                              shell_quoted(state + "/status") + "; stty -a > " + shell_quoted(state + "/stty.part") +
+                              " 2>&1; mv " + shell_quoted(state + "/stty.part") + " " + shell_quoted(state + "/stty") +
                               "; sleep 600";
-  tmux("-f /dev/null new-session -d -x 80 -y 25 -s main " + quoted("env LANG=C.UTF-8 sh -c " + quoted(wrapper)));
+  tmux("-f /dev/null new-session -d -x 80 -y 25 -s main " + shell_quoted("env LANG=C.UTF-8 sh -c " + shell_quoted(wrapper)));
   tmux("set-option -g escape-time 5");
 }
 
@@ -90,14 +91,14 @@ std::string tmux_session::tmux(const std::string& arguments) const {
 
 void tmux_session::keys(const std::vector<std::string>& names) {
   for (const std::string& k : names) {
-    tmux("send-keys -t main " + quoted(k));
+    tmux("send-keys -t main " + shell_quoted(k));
     // A key at a time, as a person types: lets an Escape stand alone.
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
   }
 }
 
 void tmux_session::text(const std::string& literal) {
-  tmux("send-keys -t main -l " + quoted(literal));
+  tmux("send-keys -t main -l " + shell_quoted(literal));
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
 

@@ -55,6 +55,9 @@ class tmux_session {
   std::filesystem::path state_dir_;
 };
 
+// A text as one word for sh: in single quotes, its own quotes escaped.
+std::string shell_quoted(const std::string& text);
+
 // The built program and its helper, from the build directory the tests
 // were configured in.
 std::filesystem::path built_program();
