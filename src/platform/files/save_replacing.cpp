@@ -1,5 +1,6 @@
 // Saving a whole file so that a failure part-way never costs the old one.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,13 +27,19 @@ std::string random_letters() {
   return out;
 }
 
-// Creates the temporary file beside `target`; returns its descriptor.
+// Creates the temporary file beside `target` and locks it, so that a later
+// save never takes it for one abandoned while this one writes; returns its
+// descriptor. The lock is not waited for: a file just made is locked only
+// by another process peeking at it, and its holder keeps removers off too.
 int create_temp_beside(const std::filesystem::path& target, std::filesystem::path& temp) {
   const auto dir = target.parent_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = dir / unfinished_save_name(target.filename().string(), random_letters());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      ::flock(fd, LOCK_EX | LOCK_NB);
+      return fd;
+    }
     if (errno == EINTR || errno == EEXIST) continue;
     throw_errno(errno, "save", target);
   }
@@ -69,25 +76,33 @@ void file_system::save_replacing(const std::string& name, const std::vector<uint
   // A file marked read-only is not replaced behind the user's back.
   if (replacing && (old.st_mode & S_IWUSR) == 0) throw_dos(dos_errors::permission_denied, "save", target);
 
+  remove_abandoned_saves(target.parent_path(), target.filename().string());
   check_fault("create", target);
   std::filesystem::path temp;
   int fd = create_temp_beside(target, temp);
+  // Holds the lock from the close that reports the write to the rename:
+  // a lock lasts while any descriptor of the open file does.
+  int lock_fd = -1;
   const int slot = note_unfinished_save(temp);
   try {
     if (replacing) ::fchmod(fd, old.st_mode & 07777);
     check_fault("write", target);
     write_all(fd, bytes, target);
     if (::fsync(fd) != 0 && errno != EINVAL) throw_errno(errno, "save", target);
+    lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     const int closing = std::exchange(fd, -1);
     if (::close(closing) != 0 && errno != EINTR) throw_errno(errno, "save", target);
     check_fault("rename", target);
     if (::rename(temp.c_str(), target.c_str()) != 0) throw_errno(errno, "save", target);
   } catch (...) {
-    if (fd >= 0) ::close(fd);
+    // Gone before its lock is let go, so no remover ever sees it unlocked.
     ::unlink(temp.c_str());
+    if (fd >= 0) ::close(fd);
+    if (lock_fd >= 0) ::close(lock_fd);
     forget_unfinished_save(slot);
     throw;
   }
+  if (lock_fd >= 0) ::close(lock_fd);
   forget_unfinished_save(slot);
   sync_directory(target.parent_path());
 }

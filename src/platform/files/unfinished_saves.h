@@ -23,10 +23,23 @@ void remove_unfinished_saves() noexcept;
 
 namespace k1 {
 
+// How old an unlocked temporary file must be before a later save takes it
+// for abandoned. A save under way holds an exclusive flock on its file;
+// where the file system keeps no locks, a save still finishes well inside
+// this time.
+constexpr int abandoned_save_age_seconds = 60;
+
 // The name of a save's temporary file beside `target_name`: hidden, and
 // never matched by "*.k1" or any other extension pattern a user types.
 std::string unfinished_save_name(const std::string& target_name, std::string_view random_part);
 // True for a name unfinished_save_name makes; searches and listings skip them.
 bool is_unfinished_save_name(std::string_view name);
+
+// Removes the temporary files in `dir` that saves of `target_name` left
+// when they were killed outright (SIGKILL, a power cut): those whose lock
+// is free at once and that are older than abandoned_save_age_seconds. A
+// link, a directory or another user's file of such a name stays. Failing
+// to remove one is no reason to fail the save: nothing is reported.
+void remove_abandoned_saves(const std::filesystem::path& dir, const std::string& target_name) noexcept;
 
 }  // namespace k1
