@@ -2,6 +2,7 @@
 // listing, run from the main menu: the message, where the program goes on,
 // and the files as they were.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -118,6 +119,82 @@ INSTANTIATE_TEST_SUITE_P(
         exit_offer_case{"name_of_a_directory", "", 0, "sounds", "Path/File Access Error", false},
         exit_offer_case{"name_of_a_directory_with_its_extension", "", 0, "SOUNDS.K1", "Path/File Access Error",
                         false}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// ---- saving under a name that is a link ----
+
+// The user keeps banks elsewhere and links them in: a receive over the
+// link asks about the link's name and leaves the link, the bank going into
+// the file it points to.
+TEST(linked_bank, a_receive_over_a_link_keeps_the_link_and_replaces_the_file_it_points_to) {
+  reliability_rig r;
+  fs::create_directory(r.h.tm.dir.path() / "store");
+  r.h.tm.dir.write("store/piano.k1", old_bank);
+  fs::create_symlink("store/piano.k1", r.h.tm.dir.path() / "BANK.K1");
+  r.receive(single_internal, "bank", true).check([&] {
+    EXPECT_EQ(r.h.p.st.message_text, "");
+    EXPECT_TRUE(r.main_menu_shown());
+  });
+  r.run();
+  EXPECT_EQ(fs::read_symlink(r.h.tm.dir.path() / "BANK.K1"), "store/piano.k1");
+  const auto saved = r.file("store/piano.k1");
+  ASSERT_EQ(saved.size(), size_t(single_file_length));
+  EXPECT_EQ(std::vector<uint8_t>(saved.begin() + 8, saved.end() - 2), r.k1.bank(0, 0x00));
+  EXPECT_TRUE(r.leftovers().empty());
+}
+
+struct link_refusal {
+  const char* name;
+  void (*set_up)(const fs::path& dir);  // makes BANK.K1 a link
+  std::string message;
+  bool offers_exit;  // a message outside the handler's table
+  bool asks_to_overwrite;  // the name stands for a file that is there
+  bool asks_the_k1;  // the failure comes with the save, after the dump
+};
+
+void PrintTo(const link_refusal& c, std::ostream* os) { *os << c.name; }
+
+class refused_link : public ::testing::TestWithParam<link_refusal> {};
+
+TEST_P(refused_link, is_reported_and_nothing_is_written_through_it) {
+  const link_refusal& c = GetParam();
+  reliability_rig r;
+  r.h.tm.dir.write("other.k1", old_bank);
+  c.set_up(r.h.tm.dir.path());
+  const auto before = r.names_on_disk();
+  const auto link_text = fs::read_symlink(r.h.tm.dir.path() / "BANK.K1");
+
+  r.receive(single_internal, "bank", c.asks_to_overwrite).check([&] {
+    EXPECT_EQ(r.exit_dialog_shown(), c.offers_exit);
+    EXPECT_EQ(r.message_box_text(), reliability_rig::as_boxed(c.message, 17));
+  });
+  r.run();
+  EXPECT_EQ(r.k1.received_messages().size(), c.asks_the_k1 ? 1u : 0u);
+  EXPECT_EQ(r.names_on_disk(), before);
+  EXPECT_EQ(fs::read_symlink(r.h.tm.dir.path() / "BANK.K1"), link_text);
+  EXPECT_EQ(r.file("other.k1"), old_bank);
+  EXPECT_TRUE(r.leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    names, refused_link,
+    ::testing::Values(
+        link_refusal{"planted_by_another_user",
+                     [](const fs::path& d) {
+                       fs::create_symlink("other.k1", d / "BANK.K1");
+                       // Run as root: lchown stands in for another user's link.
+                       ASSERT_EQ(::lchown((d / "BANK.K1").c_str(), 12345, 12345), 0);
+                     },
+                     "Permission Denied", true, true, true},
+        link_refusal{"dangling_into_a_missing_directory",
+                     [](const fs::path& d) { fs::create_symlink("gone/bank.k1", d / "BANK.K1"); }, "Path Not Found",
+                     false, false, true},
+        link_refusal{"to_a_directory",
+                     [](const fs::path& d) {
+                       fs::create_directory(d / "sounds");
+                       fs::create_symlink("sounds", d / "BANK.K1");
+                     },
+                     "Path/File Access Error", true, false, false}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // ---- the directory listing ----

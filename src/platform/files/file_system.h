@@ -61,9 +61,13 @@ class file_system {
   bool at_end(int number);
 
   // Whole-file operations.
-  // Writes `bytes` to a temporary file beside `name` and renames it over
-  // the target only when complete; on failure the temporary file is removed
-  // and an existing target is left as it was.
+  // Writes `bytes` to a temporary file beside the target and renames it
+  // over the target only when complete; on failure the temporary file is
+  // removed and an existing target is left as it was. A name that is a
+  // symbolic link is saved through: the target is the end of the chain,
+  // which must be a regular file or missing in a directory that is there
+  // (else 75, or 76 for the directory), and every link on the way must be
+  // the user's or root's (else 70). The links stay.
   void save_replacing(const std::string& name, const std::vector<uint8_t>& bytes);
   void remove(const std::string& name);
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <random>
+#include <system_error>
 #include <utility>
 
 #include "platform/files/file_errors.h"
@@ -57,6 +58,48 @@ void write_all(int fd, const std::vector<uint8_t>& bytes, const std::filesystem:
   }
 }
 
+// Links followed at most, as the system itself follows them.
+constexpr int longest_link_chain = 40;
+
+// Owned by the user or by root: a link anyone else planted could send
+// the user's bank anywhere the user may write.
+bool is_trusted_link(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
+
+struct save_target {
+  std::filesystem::path path;
+  bool exists = false;
+  struct stat st {};
+};
+
+// The file a save under `named` writes: the end of the chain of links the
+// name may be, so that the links stay and the file they point to gets the
+// bank. That end must be a regular file, or nothing in a directory that is
+// there.
+save_target follow_links(const std::filesystem::path& named) {
+  save_target t;
+  t.path = named;
+  for (int hops = 0;; ++hops) {
+    if (::lstat(t.path.c_str(), &t.st) != 0) {
+      if (errno != ENOENT) throw_errno(errno, "save", t.path);
+      if (!files_detail::is_a_directory(t.path.parent_path())) {
+        throw_dos(dos_errors::path_not_found, "save", t.path);
+      }
+      return t;
+    }
+    if (!S_ISLNK(t.st.st_mode)) {
+      if (!S_ISREG(t.st.st_mode)) throw_dos(dos_errors::path_file_access_error, "save", t.path);
+      t.exists = true;
+      return t;
+    }
+    if (!is_trusted_link(t.st)) throw_dos(dos_errors::permission_denied, "save", t.path);
+    if (hops == longest_link_chain) throw_dos(dos_errors::path_file_access_error, "save", named);
+    std::error_code ec;
+    const std::filesystem::path points_to = std::filesystem::read_symlink(t.path, ec);
+    if (ec) throw_errno(ec.value(), "save", t.path);
+    t.path = points_to.is_absolute() ? points_to : t.path.parent_path() / points_to;
+  }
+}
+
 void sync_directory(const std::filesystem::path& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -68,11 +111,10 @@ void sync_directory(const std::filesystem::path& dir) {
 
 void file_system::save_replacing(const std::string& name, const std::vector<uint8_t>& bytes) {
   files_detail::check_name(name);
-  const auto target = resolve(name);
-
-  struct stat old {};
-  const bool replacing = ::stat(target.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) throw_dos(dos_errors::path_file_access_error, "save", target);
+  const save_target end = follow_links(resolve(name));
+  const auto& target = end.path;
+  const bool replacing = end.exists;
+  const struct stat& old = end.st;
   // A file marked read-only is not replaced behind the user's back.
   if (replacing && (old.st_mode & S_IWUSR) == 0) throw_dos(dos_errors::permission_denied, "save", target);
 
