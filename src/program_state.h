@@ -16,6 +16,16 @@ constexpr flag true_flag = -1;
 constexpr flag false_flag = 0;
 constexpr bool is_set(flag f) { return f != 0; }
 
+// One entry of the name table: the text shown (CP437) and, for a file the
+// Send flow listed, the file's name as the disk holds it, which opens it
+// even where the text could only show it with "?". Lines of a directory
+// listing have no disk name.
+struct name_entry {
+  std::string text;
+  std::string disk_name;
+  bool operator==(const name_entry&) const = default;
+};
+
 constexpr int single_block_area_size = 2826;
 constexpr int all_data_area_size = 8092;
 
@@ -32,7 +42,7 @@ struct program_state {
 
   // Fixed tables and save areas, sized once at start-up.
   std::vector<std::string> patch_name_table;    // 0..96
-  std::vector<std::string> name_table;          // 0..256
+  std::vector<name_entry> name_table;           // 0..256
   std::vector<std::string> command_line_words;  // 1..10 (entry 0 unused)
   std::vector<int16_t> list_save_area;          // window 1
   std::vector<int16_t> message_save_area;       // window 2
@@ -79,7 +89,7 @@ struct program_state {
   // Allocates the fixed tables in start-up order.
   void allocate_tables() {
     patch_name_table.assign(97, std::string());
-    name_table.assign(257, std::string());
+    name_table.assign(257, name_entry());
     command_line_words.assign(11, std::string());
     list_save_area.assign(1101, 0);
     message_save_area.assign(501, 0);

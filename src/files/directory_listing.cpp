@@ -111,18 +111,21 @@ std::vector<std::string> take_listing(program& p) {
 // and its last entry says how many were left out.
 void store_sorted(program_state& st, std::vector<std::string> lines) {
   const int capacity = table_size(st);
-  std::fill(st.name_table.begin(), st.name_table.end() - 1, std::string());
+  std::fill(st.name_table.begin(), st.name_table.end() - 1, name_entry());
+  auto put = [&st](std::vector<std::string>::iterator from, std::vector<std::string>::iterator to) {
+    for (size_t i = 0; from != to; ++from, ++i) st.name_table[i] = name_entry{std::move(*from), {}};
+  };
   if (int(lines.size()) <= capacity) {
     st.kept_line_count = int16_t(lines.size());
-    std::move(lines.begin(), lines.end(), st.name_table.begin());
+    put(lines.begin(), lines.end());
     st.last_index = int16_t(st.kept_line_count - 1);
     if (st.last_index > 0) sort_names(st, st.last_index);
     return;
   }
   std::sort(lines.begin(), lines.end());
   const int kept = capacity - 1;
-  std::move(lines.begin(), lines.begin() + kept, st.name_table.begin());
-  st.name_table[kept] = "  ... " + std::to_string(lines.size() - kept) + " more lines not shown";
+  put(lines.begin(), lines.begin() + kept);
+  st.name_table[kept] = {"  ... " + std::to_string(lines.size() - kept) + " more lines not shown", {}};
   st.kept_line_count = int16_t(capacity);
   st.last_index = int16_t(capacity - 1);
 }
@@ -143,14 +146,14 @@ void draw_panel_strips(program& p) {
 }
 
 void draw_first_page(program& p) {
-  std::vector<std::string>& table = p.st.name_table;
+  std::vector<name_entry>& table = p.st.name_table;
   const std::string rule(59, char(unicode_to_cp437(U'═')));
   p.m.screen.set_colour(14, 0);
   write_at(p, frame_row, frame_column, cp("╔") + rule + cp("╗"));
   for (int i = 1; i <= page_rows; ++i) {
-    if (table[i].size() < 57) table[i].append(57, ' ');
-    write_at(p, frame_row + i, frame_column,
-             cp("║") + std::string(10, ' ') + fitted(table[i], first_page_width) + cp("║"));
+    std::string& line = table[i].text;
+    if (line.size() < 57) line.append(57, ' ');
+    write_at(p, frame_row + i, frame_column, cp("║") + std::string(10, ' ') + fitted(line, first_page_width) + cp("║"));
   }
   write_at(p, frame_row + page_rows + 1, frame_column, cp("╚") + rule + cp("╝"));
 }
@@ -169,8 +172,9 @@ void redraw_listing(program& p) {
     std::string shown;
     // A page near the end runs past the table: those rows are blank.
     if (index >= 0 && index < table_size(st)) {
-      if (st.name_table[index].size() < 2) st.name_table[index] = std::string(40, ' ');
-      shown = st.name_table[index];
+      std::string& line = st.name_table[index].text;
+      if (line.size() < 2) line = std::string(40, ' ');
+      shown = line;
     }
     write_at(p, frame_row + 1 + i, first_page_text_column, fitted(shown, scroll_width));
   }

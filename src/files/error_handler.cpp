@@ -99,7 +99,7 @@ void report_error(program& p, const std::string& text) {
   show_message_box(p);
 }
 
-bool existence_test(program& p, const std::string& name) {
+bool existence_test(program& p, const file_name& name) {
   p.st.existence_test_flag = true_flag;
   p.st.file_found_flag = true_flag;
   try {

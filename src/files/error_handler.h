@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/files/dos_error.h"
+#include "platform/files/file_name.h"
 #include "program.h"
 
 namespace k1 {
@@ -16,7 +17,7 @@ resume_point global_error_handler(program& p, const dos_error& error);
 
 // Opens the file for reading under the existence-test flag: true when it
 // exists. A missing file is absorbed; any other failure propagates.
-bool existence_test(program& p, const std::string& name);
+bool existence_test(program& p, const file_name& name);
 
 // The report half of the handler, for a flow that meets a failure it
 // reports itself before the main menu follows: ends any existence test,

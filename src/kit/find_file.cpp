@@ -88,6 +88,12 @@ void fill_entry(const dir_entry& e, std::string& entry) {
 }  // namespace
 
 void window_kit::find_file(const std::string& pattern, int16_t attributes, int16_t& status, std::string& entry) {
+  std::string disk_name;
+  find_file(pattern, attributes, status, entry, disk_name);
+}
+
+void window_kit::find_file(const std::string& pattern, int16_t attributes, int16_t& status, std::string& entry,
+                           std::string& disk_name) {
   if (pattern.empty() || entry.size() < entry_layout::length) {
     status = search_status::bad_request;
     return;
@@ -111,7 +117,9 @@ void window_kit::find_file(const std::string& pattern, int16_t attributes, int16
     status = search_status::no_more;
     return;
   }
-  fill_entry(impl_->matches[impl_->next_match++], entry);
+  const dir_entry& match = impl_->matches[impl_->next_match++];
+  fill_entry(match, entry);
+  disk_name = match.disk_name;
   status = search_status::found;
 }
 

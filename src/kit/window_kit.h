@@ -89,7 +89,12 @@ class window_kit {
   // -1 no more files, -2 other failure, -3 empty pattern or short entry.
   // Entry: char 1 attribute, 2-3 time, 4-5 date, 6-9 size, 10-21 name; a
   // name of more than 12 characters runs on past character 21, whole.
+  // The name in the entry is CP437 text as the screen shows it; the
+  // second form also hands out the name as the disk holds it, which opens
+  // the file even where the text could only show it with "?".
   void find_file(const std::string& pattern, int16_t attributes, int16_t& status, std::string& entry);
+  void find_file(const std::string& pattern, int16_t attributes, int16_t& status, std::string& entry,
+                 std::string& disk_name);
 
   bool is_open(int16_t number) const;
 

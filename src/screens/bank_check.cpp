@@ -67,7 +67,7 @@ std::string not_a_bank_file_message(const std::string& name) {
 
 void reject(program& p) { p.st.message_text = not_a_bank_file_message(p.st.current_file_name); }
 
-bool names_a_directory(program& p, const std::string& name) {
+bool names_a_directory(program& p, const file_name& name) {
   try {
     std::error_code ec;
     return std::filesystem::is_directory(p.m.files().resolve(name), ec);
@@ -79,7 +79,7 @@ bool names_a_directory(program& p, const std::string& name) {
 // The existence test before the byte-addressed open: a missing file fails
 // here and goes to the error handler. A directory cannot be opened as a
 // file; it is answered like any other name that is not a bank file.
-bool opens_as_a_file(program& p, const std::string& name) {
+bool opens_as_a_file(program& p, const file_name& name) {
   file_system& files = p.m.files();
   try {
     files.open_input(bank_file_number, name);
@@ -152,19 +152,21 @@ void offer_target_menu(program& p, const bank_class& kind) {
 
 }  // namespace
 
-void check_bank_file(program& p) {
+void check_bank_file(program& p) { check_bank_file(p, file_name(p.st.current_file_name)); }
+
+void check_bank_file(program& p, const file_name& file) {
   program_state& st = p.st;
   file_system& files = p.m.files();
   const std::string name = st.current_file_name;
 
   p.kit.hide_mouse();
-  if (!opens_as_a_file(p, name)) {
+  if (!opens_as_a_file(p, file)) {
     reject(p);
     return;
   }
 
   bank_file_closer closer(files);
-  files.open_binary(bank_file_number, name);
+  files.open_binary(bank_file_number, file);
   const uint64_t length = files.length(bank_file_number);
   st.all_data_flag = length > uint64_t(all_data_threshold) ? true_flag : false_flag;
 

@@ -43,7 +43,7 @@ std::string existing_spelling(program& p, const std::string& name) {
   const size_t slash = name.rfind('/');
   const size_t tail_start = slash == std::string::npos ? 0 : slash + 1;
   const std::string tail = name.substr(tail_start);
-  const std::string found = p.m.files().resolve(name).filename().string();
+  const std::string found = name_on_screen(p.m.files().resolve(name).filename().string());
   auto same_ignoring_case = [](const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
              auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };

@@ -1,7 +1,6 @@
 #include "screens/send_menu.h"
 
 #include <algorithm>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -67,14 +66,15 @@ void report_names_left_out(program& p, int left_out) {
   show_message_for_a_while(p);
 }
 
-std::vector<std::string> search_bank_files(program& p) {
-  std::vector<std::string> found;
+std::vector<name_entry> search_bank_files(program& p) {
+  std::vector<name_entry> found;
   int16_t status = 0;
   for (;;) {
     std::string entry(find_entry_length, ' ');
-    p.kit.find_file(p.st.list_filespec, search_directories_too, status, entry);
+    std::string disk_name;
+    p.kit.find_file(p.st.list_filespec, search_directories_too, status, entry, disk_name);
     if (status != 1) break;  // no more matches, or the search failed
-    found.push_back(name_in_entry(entry));
+    found.push_back({name_in_entry(entry), std::move(disk_name)});
   }
   return found;
 }
@@ -84,13 +84,13 @@ std::vector<std::string> search_bank_files(program& p) {
 void gather_names(program& p) {
   program_state& st = p.st;
   st.list_filespec = "*.k1";
-  std::vector<std::string> found = search_bank_files(p);
+  std::vector<name_entry> found = search_bank_files(p);
   if (st.name_table.size() < name_table_size) st.name_table.resize(name_table_size);
 
   st.files_left_out = 0;
   if (found.size() > name_table_size) {
     std::stable_sort(found.begin(), found.end(),
-                     [](const std::string& a, const std::string& b) { return sorts_after(b, a); });
+                     [](const name_entry& a, const name_entry& b) { return sorts_after(b.text, a.text); });
     st.files_left_out = int(found.size()) - name_table_size;
     found.resize(name_table_size);
   }
@@ -112,7 +112,8 @@ void show_empty_list(program& p) {
 bool wait_for_choice(program& p) {
   program_state& st = p.st;
   menu_state state{st.list_current_item, st.list_status, 0};
-  const std::span<const std::string> items(st.name_table.data(), std::size_t(st.list_item_count));
+  std::vector<std::string> items;
+  for (int16_t i = 0; i < st.list_item_count; ++i) items.push_back(st.name_table[std::size_t(i)].text);
   for (;;) {
     p.kit.run_menu(file_list_window, list_layout, state, st.list_item_count, items);
     st.list_current_item = state.current;
@@ -133,9 +134,13 @@ void selection_loop(program& p) {
       p.kit.close_window(file_list_window);
       return;
     }
-    st.current_file_name = without_trailing_blanks(st.name_table[std::size_t(st.list_current_item - 1)]);
+    const name_entry& chosen = st.name_table[std::size_t(st.list_current_item - 1)];
+    st.current_file_name = without_trailing_blanks(chosen.text);
+    // The file opens by its name on disk: its text may show only "?".
+    const file_name file =
+        chosen.disk_name.empty() ? file_name(st.current_file_name) : file_name::from_disk(chosen.disk_name);
     flush_keyboard(p);
-    check_bank_file(p);
+    check_bank_file(p, file);
     if (st.message_text.empty()) return;
 
     st.message_box_bottom_row = 18;
@@ -183,7 +188,7 @@ void sort_names(program_state& st, int16_t last_index) {
   for (;;) {
     int last_swap = 0;
     for (int i = 0; i <= bound; ++i) {
-      if (sorts_after(names[std::size_t(i)], names[std::size_t(i + 1)])) {
+      if (sorts_after(names[std::size_t(i)].text, names[std::size_t(i + 1)].text)) {
         std::swap(names[std::size_t(i)], names[std::size_t(i + 1)]);
         last_swap = i;
       }

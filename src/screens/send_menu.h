@@ -6,6 +6,7 @@ namespace k1 {
 void send_menu(program& p);
 // Closes the file list window and clears the send-active flag.
 void quit_flow(program& p);
-// Ascending byte order over name table entries 0 to last_index.
+// Ascending byte order of the texts (CP437) of name table entries 0 to
+// last_index; each entry's disk name goes with it.
 void sort_names(program_state& st, int16_t last_index);
 }  // namespace k1

@@ -4,7 +4,7 @@
 #include "exchange/k1_messages.h"
 #include "exchange/transfer.h"
 #include "files/error_handler.h"
-#include "platform/screen/cp437.h"
+#include "platform/files/file_name.h"
 #include "shell/exit_dialog.h"
 
 namespace k1 {
@@ -34,7 +34,7 @@ class command_line_send_scope {
 // failed send never leaves file 1 open for the next open to trip over.
 class open_bank_file {
  public:
-  open_bank_file(program& p, const std::string& name) : files_(p.m.files()) {
+  open_bank_file(program& p, const file_name& name) : files_(p.m.files()) {
     files_.open_binary(bank_file_number, name);
   }
   ~open_bank_file() {
@@ -51,23 +51,22 @@ class open_bank_file {
   file_system& files_;
 };
 
-// A line of plain text at the text cursor, in the current colour.
-void write_file_line(program& p, const std::string& name, const std::string& what) {
-  p.m.screen.write_line(cp(name) + what);
-}
+// A line of plain text at the text cursor, in the current colour, about
+// the file the current file name shows.
+void write_file_line(program& p, const std::string& what) { p.m.screen.write_line(p.st.current_file_name + what); }
 
-void send_named_file(program& p, const std::string& name) {
+void send_named_file(program& p, const file_name& name) {
   file_system& files = p.m.files();
   try {
     open_bank_file file(p, name);
     const std::vector<uint8_t> first = files.read_at(bank_file_number, 1, 1);
     if (first.empty() || first[0] != sysex::start) {
-      write_file_line(p, name, " is Not a System Exclusive File!");
+      write_file_line(p, " is Not a System Exclusive File!");
       return;
     }
     const uint64_t length = files.length(bank_file_number);
     if (length > uint64_t(all_data_area_size)) {
-      write_file_line(p, name, " is Too Long for a K1 Bank!");
+      write_file_line(p, " is Too Long for a K1 Bank!");
       return;
     }
     p.st.command_line_send_flag = true_flag;
@@ -76,7 +75,7 @@ void send_named_file(program& p, const std::string& name) {
   } catch (const dos_error& e) {
     // Gone between its existence test and the open: reported as missing.
     if (e.number() != dos_errors::file_not_found) throw;
-    write_file_line(p, name, " Not Found");
+    write_file_line(p, " Not Found");
   }
 }
 
@@ -107,14 +106,17 @@ void command_line_send(program& p) {
   command_line_send_scope scope(p);
   p.st.transfer_label = "Command Line Process";
   for (int16_t i = 2; i <= p.st.word_count; ++i) {
-    const std::string name = p.st.command_line_words[size_t(i)];
-    p.st.current_file_name = name;
+    // A word is the name as the system passed it, in the bytes the disk
+    // has; the screen shows its CP437 form.
+    const std::string& word = p.st.command_line_words[size_t(i)];
+    const file_name name = file_name::from_disk(word);
+    p.st.current_file_name = name_on_screen(word);
     p.st.file_found_flag = true_flag;
     if (existence_test(p, name)) {
       p.st.file_found_flag = false_flag;
       send_named_file(p, name);
     } else {
-      write_file_line(p, name, " Not Found");
+      write_file_line(p, " Not Found");
     }
   }
   p.st.command_line_send_flag = false_flag;

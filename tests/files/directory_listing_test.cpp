@@ -321,6 +321,30 @@ TEST_F(directory_listing_test, a_listing_cut_before_its_fourth_line_takes_the_ex
   EXPECT_EQ(h.text(16, 5, 22), "Input Past End of File");
 }
 
+// Names on disk are UTF-8, the listing is CP437: a name is shown by its
+// characters and its columns count characters, so the sizes line up; a
+// name CP437 cannot show, or bytes that are not UTF-8, show "?".
+TEST_F(directory_listing_test, names_outside_ascii_are_listed_in_cp437_and_line_up) {
+  fs::create_directory(h.tm.dir.path() / "bänke");
+  for (const char* name : {"café.k1", "caf\xff.k1", "日本.k1", "plain.k1"}) {
+    h.tm.dir.write(std::string("bänke/") + name, std::string(10, 'x'));
+  }
+  list("b\x84nke/*.k1");  // typed in CP437: ä is 132
+  EXPECT_TRUE(h.p.st.directory_path_text.ends_with("/b\x84nke")) << h.p.st.directory_path_text;
+  EXPECT_EQ(h.text(3, 55, 22), "║  Dir : " + (h.tm.dir.path().string() + "/bänke").substr(h.tm.dir.path().string().size() - 6) + "║");
+  // Entry 0, the free-space line, is never shown; the file count, then the
+  // names in CP437 order: "?" (63) sorts before "é" (130).
+  // Name 8 + blank + extension 3, blank, size right-aligned in 9.
+  auto entry = [](const std::string& base, const std::string& ext) {
+    return base + std::string(8 - base.size(), ' ') + " " + ext + " " + std::string(7, ' ') + "10";
+  };
+  const std::string rows[] = {entry("??", "k1 "), entry("caf?", "k1 "), entry("caf\x82", "k1 "),
+                              entry("plain", "k1 ")};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(h.tm.m.screen.row_text(9 + i).substr(21, rows[i].size()), rows[i]) << "row " << 9 + i;
+  }
+}
+
 class listing_filespec_test : public directory_listing_test,
                               public ::testing::WithParamInterface<const char*> {};
 

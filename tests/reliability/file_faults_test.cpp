@@ -239,7 +239,7 @@ TEST(directory_faults, a_missing_directory_lists_nothing_and_leaves_nothing_behi
     EXPECT_TRUE(r.main_menu_shown());
     EXPECT_FALSE(r.h.p.kit.is_open(2));
     EXPECT_EQ(r.h.p.st.kept_line_count, 1);
-    EXPECT_EQ(r.h.p.st.name_table[0].substr(0, 14), "Path Not Found");
+    EXPECT_EQ(r.h.p.st.name_table[0].text.substr(0, 14), "Path Not Found");
     for (int row = 8; row <= 17; ++row) EXPECT_EQ(listing_area_row(r, row), std::string(59, ' ')) << row;
     EXPECT_TRUE(r.h.p.st.directory_path_text.ends_with("/nodir")) << r.h.p.st.directory_path_text;
     EXPECT_TRUE(r.leftovers().empty());

@@ -36,12 +36,20 @@ const sort_case sort_cases[] = {
     {"reversed", {"F", "E", "D", "C", "B", "A"}, 5, {"A", "B", "C", "D", "E", "F"}},
 };
 
+// Entries whose disk names differ from their texts, so that a sort that
+// parted the two would show.
+std::vector<name_entry> entries_of(const std::vector<std::string>& texts) {
+  std::vector<name_entry> entries;
+  for (const std::string& t : texts) entries.push_back({t, "disk:" + t});
+  return entries;
+}
+
 TEST(sort_names, orders_by_unsigned_bytes) {
   for (const sort_case& c : sort_cases) {
     program_state st;
-    st.name_table = c.names;
+    st.name_table = entries_of(c.names);
     sort_names(st, c.last_index);
-    EXPECT_EQ(st.name_table, c.expected) << c.what;
+    EXPECT_EQ(st.name_table, entries_of(c.expected)) << c.what;
   }
 }
 
@@ -56,9 +64,9 @@ TEST(sort_names, sorts_every_order_of_six_names) {
   int orders = 0;
   do {
     program_state st;
-    st.name_table = names;
+    st.name_table = entries_of(names);
     sort_names(st, int16_t(names.size() - 1));
-    ASSERT_EQ(st.name_table, sorted) << "order " << orders;
+    ASSERT_EQ(st.name_table, entries_of(sorted)) << "order " << orders;
     ++orders;
   } while (std::ranges::next_permutation(names).found);
 }
@@ -115,7 +123,7 @@ TEST_F(send_list, lists_the_bank_files_sorted_in_the_grid) {
     EXPECT_EQ(h.attr(list_item_row(0), list_item_column(0)), highlighted_cell);
     EXPECT_EQ(h.attr(list_item_row(1), list_item_column(1)), item_cell);
     EXPECT_EQ(h.p.st.last_index, 4);
-    EXPECT_EQ(h.p.st.name_table[1], "AB.K1       ");
+    EXPECT_EQ(h.p.st.name_table[1], (name_entry{"AB.K1       ", "AB.K1"}));
   });
   h.press(escape_key());
   run_send();
@@ -271,8 +279,8 @@ TEST_F(send_list, more_files_than_the_table_keeps_the_first_in_order_and_says_ho
     EXPECT_NEAR(second_line.shown_for("  43 Files Not Listed       "), 2.0, 0.05);
     EXPECT_EQ(h.p.st.last_index, 256);
     ASSERT_EQ(h.p.st.name_table.size(), 257u);
-    EXPECT_EQ(h.p.st.name_table[0], "N000.K1     ");
-    EXPECT_EQ(h.p.st.name_table[256], "N256.K1     ");
+    EXPECT_EQ(h.p.st.name_table[0].text, "N000.K1     ");
+    EXPECT_EQ(h.p.st.name_table[256].text, "N256.K1     ");
     EXPECT_EQ(h.p.st.files_left_out, 43);
     EXPECT_FALSE(h.p.kit.is_open(message_window));
   });

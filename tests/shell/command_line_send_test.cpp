@@ -218,6 +218,25 @@ TEST_F(command_line_send, a_reported_failure_ends_it_at_the_main_menu) {
   EXPECT_FALSE(h.start("S A.K1 GOOD.K1"));
 }
 
+// Words come from the system's command line, in the bytes file names have
+// on disk: they open as they are, whatever the screen makes of them, and
+// the lines about them show them in CP437.
+TEST_F(command_line_send, names_outside_ascii_open_by_their_own_bytes) {
+  h.tm.dir.write("café.k1", bank_file(0x00, 0x00));
+  h.tm.dir.write("x\xff.k1", bank_file(0x00, 0x20));
+  h.check([&] {
+    EXPECT_EQ(h.text(1, 1, 17), "ñAME.K1 Not Found");
+    EXPECT_EQ(h.p.st.message_text, written);
+    EXPECT_TRUE(exit_dialog_shown(h));
+  });
+  EXPECT_FALSE(h.start("S café.k1 ñame.k1 x\xff.k1"));
+  // After the presence request at start-up, the two banks, in order.
+  const auto& got = h.k1()->received_messages();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[1], block_dump(0x00, 0x00));
+  EXPECT_EQ(got[2], block_dump(0x00, 0x20));
+}
+
 TEST(command_line_send_without_interface, splits_the_words_but_sends_nothing) {
   program_harness h({.card = false});
   h.tm.dir.write("a.k1", bank_file(0x00, 0x00));

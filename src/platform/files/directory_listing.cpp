@@ -81,13 +81,14 @@ std::string entry_line(const dir_entry& e) {
   return name_field(e.name) + size + " " + date_and_time(e.modified);
 }
 
+// The directory as the listing names it, in CP437.
 std::string display_path(const std::filesystem::path& dir) {
   std::error_code ec;
   auto p = std::filesystem::absolute(dir, ec);
   if (ec) p = dir;
   std::string text = p.lexically_normal().string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
+  return name_on_screen(text);
 }
 
 struct listing_target {
@@ -177,8 +178,8 @@ void write_text(int fd, const std::string& text, const std::filesystem::path& pa
 
 void file_system::write_directory_listing(const std::string& filespec, const std::string& output_name) {
   files_detail::check_name(output_name);
-  check_fault("list", cwd_ / filespec);
-  const auto out = cwd_ / output_name;
+  check_fault("list", cwd_ / name_on_disk(filespec));
+  const auto out = cwd_ / name_on_disk(output_name);
 
   // An earlier file goes first, a link included, so nothing is written
   // through a link planted under the listing's name.

@@ -39,17 +39,19 @@ int scan_directory(const std::filesystem::path& dir, const std::string& pattern,
       if (errno != 0) return errno;
       break;
     }
-    const std::string name = e->d_name;
-    const bool dot_entry = name == "." || name == "..";
+    const std::string disk_name = e->d_name;
+    const bool dot_entry = disk_name == "." || disk_name == "..";
     if (dot_entry && !options.include_dot_entries) continue;
-    if (is_unfinished_save_name(name)) continue;
+    if (is_unfinished_save_name(disk_name)) continue;
+    std::string name = name_on_screen(disk_name);
     if (!wildcard_match(pattern, name)) continue;
     struct stat st {};
-    if (::fstatat(dfd, name.c_str(), &st, 0) != 0) continue;
+    if (::fstatat(dfd, disk_name.c_str(), &st, 0) != 0) continue;
     const bool is_dir = S_ISDIR(st.st_mode);
     if (is_dir ? !options.include_directories : !S_ISREG(st.st_mode)) continue;
     dir_entry entry;
-    entry.name = name;
+    entry.name = std::move(name);
+    entry.disk_name = disk_name;
     entry.size = is_dir ? 0 : static_cast<uint64_t>(st.st_size);
     entry.is_directory = is_dir;
     entry.read_only = (st.st_mode & S_IWUSR) == 0;
@@ -58,7 +60,8 @@ int scan_directory(const std::filesystem::path& dir, const std::string& pattern,
   }
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), [](const dir_entry& a, const dir_entry& b) {
     const int ra = dot_rank(a.name), rb = dot_rank(b.name);
-    return ra != rb ? ra < rb : a.name < b.name;
+    if (ra != rb) return ra < rb;
+    return a.name != b.name ? a.name < b.name : a.disk_name < b.disk_name;
   });
   return 0;
 }

@@ -15,7 +15,8 @@ struct scan_options {
 };
 
 // Appends the regular files (and directories, when asked) of `dir` whose
-// names match `pattern`, sorted by name with "." and ".." first. Links are
+// names, in their CP437 form, match `pattern`, sorted by that form with
+// "." and ".." first. Links are
 // followed; a broken link, a device or a FIFO is no DOS file and is left
 // out, as are the temporary files of saves. Returns 0 or the errno that
 // stopped the reading.

@@ -53,7 +53,8 @@ int entry_error(const std::filesystem::path& p) {
 file_system::file_system(std::filesystem::path current_directory) : cwd_(std::move(current_directory)) {}
 file_system::~file_system() = default;
 
-std::filesystem::path file_system::resolve(const std::string& name) const {
+std::filesystem::path file_system::resolve(const file_name& file) const {
+  const std::string& name = file.on_disk();
   const bool absolute = !name.empty() && name.front() == '/';
   std::filesystem::path result = absolute ? std::filesystem::path("/") : cwd_;
   bool matching = true;  // once a component is missing, the rest stays as typed
@@ -85,8 +86,9 @@ std::filesystem::path file_system::resolve(const std::string& name) const {
   return result;
 }
 
-bool file_system::exists(const std::string& name) const {
-  if (name.empty() || name.find('\0') != std::string::npos) return false;
+bool file_system::exists(const file_name& name) const {
+  const std::string& bytes = name.on_disk();
+  if (bytes.empty() || bytes.find('\0') != std::string::npos) return false;
   struct stat st {};
   return ::stat(resolve(name).c_str(), &st) == 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Files as the program sees them: numbered files opened for reading, for
 // byte-addressed access or as text; names resolved without regard to case,
-// as DOS does. Every failure throws dos_error.
+// as DOS does. Names cross here: CP437 text on the program's side, UTF-8
+// on the disk (file_name). Every failure throws dos_error.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,12 +13,14 @@
 #include <vector>
 
 #include "platform/files/dos_error.h"
+#include "platform/files/file_name.h"
 
 namespace k1 {
 
 // One match of a directory search.
 struct dir_entry {
-  std::string name;  // as stored, not cut to 8.3
+  std::string name;       // CP437, as the screen shows it; not cut to 8.3
+  std::string disk_name;  // the name's own bytes, which open the file
   uint64_t size = 0;
   bool is_directory = false;
   bool read_only = false;
@@ -38,15 +41,15 @@ class file_system {
 
   const std::filesystem::path& current_directory() const { return cwd_; }
 
-  // The path a program name stands for: each component matched exactly
-  // first, else without regard to case (the first in byte order).
-  std::filesystem::path resolve(const std::string& name) const;
-  bool exists(const std::string& name) const;
+  // The path a name stands for: each component matched exactly first,
+  // else without regard to case (the first in byte order).
+  std::filesystem::path resolve(const file_name& name) const;
+  bool exists(const file_name& name) const;
 
   // Numbered files. Opening a number that is open fails with 55.
-  void open_input(int number, const std::string& name);   // read only; missing: 53
-  void open_binary(int number, const std::string& name);  // read/write, must exist
-  void open_text(int number, const std::string& name);    // read as text lines
+  void open_input(int number, const file_name& name);   // read only; missing: 53
+  void open_binary(int number, const file_name& name);  // read/write, must exist
+  void open_text(int number, const file_name& name);    // read as text lines
   void close(int number);  // closing a number that is not open does nothing
   void close_all();
   bool is_open(int number) const;
@@ -68,16 +71,19 @@ class file_system {
   // which must be a regular file or missing in a directory that is there
   // (else 75, or 76 for the directory), and every link on the way must be
   // the user's or root's (else 70). The links stay.
-  void save_replacing(const std::string& name, const std::vector<uint8_t>& bytes);
-  void remove(const std::string& name);
+  void save_replacing(const file_name& name, const std::vector<uint8_t>& bytes);
+  void remove(const file_name& name);
 
   // Directory search with DOS wildcards (* and ?, without regard to case).
-  // `include_directories` is attribute 16. The pattern may hold a directory part.
+  // `include_directories` is attribute 16. The pattern is CP437 text and
+  // may hold a directory part; its name part is matched against each
+  // name's CP437 form, a character for a character.
   std::vector<dir_entry> search(const std::string& pattern, bool include_directories) const;
 
-  // Writes the DOS-style directory listing of `filespec` to `output_name`
-  // in the current directory, replacing an earlier file of that name. The
-  // filespec is only ever matched as a name pattern.
+  // Writes the DOS-style directory listing of `filespec` (CP437) to
+  // `output_name` in the current directory, replacing an earlier file of
+  // that name. The filespec is only ever matched as a name pattern. The
+  // listing is CP437 text, names and directory included.
   void write_directory_listing(const std::string& filespec, const std::string& output_name);
 
   void set_fault_hook(fault_hook hook) { fault_ = std::move(hook); }
@@ -85,7 +91,7 @@ class file_system {
  private:
   struct open_file;
   open_file& file(int number);
-  void open_numbered(int number, const std::string& name, int mode);
+  void open_numbered(int number, const file_name& name, int mode);
   bool fill_read_ahead(open_file& f);
   void check_fault(const std::string& operation, const std::filesystem::path& path) const;
   // The errno an injected fault stands for, 0 when none.

@@ -58,14 +58,14 @@ file_system::open_file& file_system::file(int number) {
 
 bool file_system::is_open(int number) const { return files_.count(number) != 0; }
 
-void file_system::open_numbered(int number, const std::string& name, int mode) {
+void file_system::open_numbered(int number, const file_name& name, int mode) {
   if (number < lowest_file_number || number > highest_file_number) {
     throw dos_error(dos_errors::bad_file_name_or_number, "file #" + std::to_string(number) + " is not a file number");
   }
   if (is_open(number)) {
     throw dos_error(dos_errors::file_already_open, "file #" + std::to_string(number) + " is already open");
   }
-  files_detail::check_name(name);
+  files_detail::check_name(name.on_disk());
   const auto path = resolve(name);
   const auto how = static_cast<file_mode>(mode);
   check_fault("open", path);
@@ -82,13 +82,13 @@ void file_system::open_numbered(int number, const std::string& name, int mode) {
   files_.emplace(number, std::make_unique<open_file>(fd, how, path, writable));
 }
 
-void file_system::open_input(int number, const std::string& name) {
+void file_system::open_input(int number, const file_name& name) {
   open_numbered(number, name, static_cast<int>(file_mode::input));
 }
-void file_system::open_binary(int number, const std::string& name) {
+void file_system::open_binary(int number, const file_name& name) {
   open_numbered(number, name, static_cast<int>(file_mode::binary));
 }
-void file_system::open_text(int number, const std::string& name) {
+void file_system::open_text(int number, const file_name& name) {
   open_numbered(number, name, static_cast<int>(file_mode::text));
 }
 

@@ -109,8 +109,8 @@ void sync_directory(const std::filesystem::path& dir) {
 
 }  // namespace
 
-void file_system::save_replacing(const std::string& name, const std::vector<uint8_t>& bytes) {
-  files_detail::check_name(name);
+void file_system::save_replacing(const file_name& name, const std::vector<uint8_t>& bytes) {
+  files_detail::check_name(name.on_disk());
   const save_target end = follow_links(resolve(name));
   const auto& target = end.path;
   const bool replacing = end.exists;
@@ -149,8 +149,8 @@ void file_system::save_replacing(const std::string& name, const std::vector<uint
   sync_directory(target.parent_path());
 }
 
-void file_system::remove(const std::string& name) {
-  files_detail::check_name(name);
+void file_system::remove(const file_name& name) {
+  files_detail::check_name(name.on_disk());
   const auto path = resolve(name);
   check_fault("remove", path);
   struct stat st {};

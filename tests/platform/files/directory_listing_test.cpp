@@ -201,6 +201,22 @@ TEST_F(directory_listing, shows_control_bytes_in_names_as_question_marks) {
   }
 }
 
+// The listing is CP437 text: names in their CP437 form, their fields
+// padded by characters, and "?" for what CP437 cannot show.
+TEST_F(directory_listing, lists_names_in_cp437_padded_by_characters) {
+  dir.write("café.k1", std::string("x"));
+  dir.write("日本語テキスト.k1", std::string("x"));
+  dir.write("caf\xff.k1", std::string("x"));
+  dir.write("ünïcödé_länger_name.k1", std::string("x"));
+  const auto lines = listing("*.k1");
+  const std::string to_size(9, ' ');  // a blank, then the size right-aligned in 9
+  EXPECT_TRUE(has_line_starting(lines, "caf\x82     k1 " + to_size + "1 "));
+  EXPECT_TRUE(has_line_starting(lines, "caf?     k1 " + to_size + "1 "));
+  EXPECT_TRUE(has_line_starting(lines, "???????  k1 " + to_size + "1 "));
+  EXPECT_TRUE(has_line_starting(lines, std::string("\x81" "n" "\x8b" "c" "\x94" "d" "\x82" "_l" "\x84" "nger_name.k1 ") +
+                                           to_size + "1 "));
+}
+
 TEST_F(directory_listing, never_shows_the_temporary_file_of_a_save) {
   dir.write(".PIANO.K1.k1save-abc123", std::string("half a bank"));
   const auto lines = listing("*.*");
