@@ -13,6 +13,7 @@
 #include "platform/files/file_system.h"
 #include "platform/files/unfinished_saves.h"
 #include "platform/links/emulated_k1.h"
+#include "platform/links/midi_port_error.h"
 #include "platform/links/midi_ports.h"
 #include "platform/links/tty_restore_hooks.h"
 #include "platform/machine/machine.h"
@@ -37,14 +38,18 @@ struct midi_side {
 
 void print_error(const std::string& text) { std::fprintf(stderr, "k1tonquill: %s\n", text.c_str()); }
 
-std::unique_ptr<k1::midi_link> open_port_or_report(const std::string& name) {
+// `named_as` is how the user named the port ("--midi PATH",
+// "K1TONQUILL_MIDI=PATH"); empty for a port found by looking.
+std::unique_ptr<k1::midi_link> open_port_or_report(const std::string& name, const std::string& named_as) {
   try {
     return k1::open_midi_port(name);
+  } catch (const k1::midi_port_error& e) {
+    print_error(named_as.empty() ? std::string(e.what()) : named_as + ": " + e.reason());
   } catch (const std::exception& e) {
     // The message names the port already.
     print_error(e.what());
-    return nullptr;
   }
+  return nullptr;
 }
 
 // The link for the options, or nothing when it cannot be had (the error
@@ -53,6 +58,7 @@ std::unique_ptr<k1::midi_link> open_port_or_report(const std::string& name) {
 std::optional<midi_side> choose_midi_side(const k1::program_options& o, const k1::clock& time) {
   midi_side side;
   std::string port;
+  std::string named_as;
   switch (o.midi) {
     case k1::midi_choice::emulate: {
       const std::optional<k1::k1_options> options = k1::parse_k1_options(o.emulate_options);
@@ -67,13 +73,19 @@ std::optional<midi_side> choose_midi_side(const k1::program_options& o, const k1
     }
     case k1::midi_choice::port:
       port = o.port;
+      named_as = "--midi " + port;
       break;
     case k1::midi_choice::automatic:
-      port = k1::default_midi_port();
+      if (const std::optional<std::string> named = k1::midi_port_from_environment()) {
+        port = *named;
+        named_as = "K1TONQUILL_MIDI=" + port;
+      } else {
+        port = k1::default_midi_port();
+      }
       break;
   }
   if (port.empty()) return side;
-  side.link = open_port_or_report(port);
+  side.link = open_port_or_report(port, named_as);
   if (!side.link) return std::nullopt;
   return side;
 }

@@ -59,6 +59,11 @@ void e2e_test::start(const std::string& k1_options, const std::string& arguments
   session_ = std::make_unique<tmux_session>(command, directory_);
 }
 
+void e2e_test::start_command(const std::string& command) {
+  ASSERT_FALSE(directory_.empty()) << "no scratch directory";
+  session_ = std::make_unique<tmux_session>(command, directory_);
+}
+
 ::testing::AssertionResult e2e_test::shows(const std::string& text) {
   if (session_->wait_for(text)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "\"" << text << "\" never showed; the screen:\n" << session_->screen_text();

@@ -42,6 +42,10 @@ class e2e_test : public ::testing::Test {
   // test's directory.
   void start(const std::string& k1_options = "", const std::string& arguments = "");
   void start_k1(const std::string& k1_options = "");
+  // Runs `command`, a line for sh, in this test's directory instead: the
+  // program started some other way (built_program(), quoted with
+  // shell_quoted). The K1 is not started.
+  void start_command(const std::string& command);
 
   tmux_session& terminal() { return *session_; }
   k1emu_process& k1() { return *k1_; }

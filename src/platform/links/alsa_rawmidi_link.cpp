@@ -2,17 +2,50 @@
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
-#include <stdexcept>
+#include <string_view>
 #include <vector>
+
+#include "platform/links/midi_port_error.h"
 
 namespace k1 {
 namespace {
 
 // As in the byte device link: how long a full output buffer may hold a byte.
 constexpr int write_wait_ms = 200;
+
+constexpr const char* sequencer_device = "/dev/snd/seq";
+
+// The ports of type "virtual" ("virtual", "virtual:MERGE=0", or a name of
+// the user's configuration defined so) are made by the ALSA sequencer.
+bool made_by_the_sequencer(const std::string& port) {
+  snd_config_t* top = nullptr;
+  if (snd_config_update_ref(&top) < 0) return false;
+  bool virtual_port = false;
+  snd_config_t* definition = nullptr;
+  if (snd_config_search_definition(top, "rawmidi", port.c_str(), &definition) >= 0) {
+    snd_config_t* type = nullptr;
+    const char* type_name = nullptr;
+    if (snd_config_search(definition, "type", &type) >= 0 && snd_config_get_string(type, &type_name) >= 0) {
+      virtual_port = std::string_view(type_name) == "virtual";
+    }
+    snd_config_delete(definition);
+  }
+  snd_config_unref(top);
+  return virtual_port;
+}
+
+// Without the sequencer's device ALSA says only "No such file or
+// directory", which names no file the user could look for.
+std::string open_failure_of(const std::string& port, int error) {
+  if (error == -ENOENT && ::access(sequencer_device, F_OK) != 0 && made_by_the_sequencer(port)) {
+    return std::string("the ALSA sequencer is missing (no ") + sequencer_device + ")";
+  }
+  return snd_strerror(error);
+}
 
 void quiet_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 
@@ -32,22 +65,20 @@ void silence_alsa_errors() {
 
 alsa_rawmidi_link::alsa_rawmidi_link(std::string port) : port_(std::move(port)) {
   silence_alsa_errors();
-  std::string error;
-  if (!open_port(error)) throw std::runtime_error("cannot open MIDI port " + port_ + ": " + error);
+  if (const int error = open_port(); error < 0) throw midi_port_error(port_, open_failure_of(port_, error));
 }
 
 alsa_rawmidi_link::~alsa_rawmidi_link() { close_port(); }
 
-bool alsa_rawmidi_link::open_port(std::string& error) {
+int alsa_rawmidi_link::open_port() {
   const int r = snd_rawmidi_open(&in_, &out_, port_.c_str(), SND_RAWMIDI_NONBLOCK);
   if (r < 0) {
     in_ = out_ = nullptr;
-    error = snd_strerror(r);
-    return false;
+    return r;
   }
   const std::vector<pollfd> fds = descriptors_of(in_);
   in_fd_ = fds.empty() ? -1 : fds.front().fd;
-  return true;
+  return 0;
 }
 
 void alsa_rawmidi_link::close_port() {
@@ -71,10 +102,7 @@ size_t alsa_rawmidi_link::receive(double, uint8_t* out, size_t max) {
 }
 
 bool alsa_rawmidi_link::send(uint8_t byte, double) {
-  if (out_ == nullptr) {
-    std::string error;
-    if (!open_port(error)) return false;
-  }
+  if (out_ == nullptr && open_port() < 0) return false;
   for (;;) {
     const ssize_t n = snd_rawmidi_write(out_, &byte, 1);
     if (n == 1) return true;

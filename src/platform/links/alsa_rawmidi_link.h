@@ -11,8 +11,8 @@ namespace k1 {
 
 class alsa_rawmidi_link final : public midi_link {
  public:
-  // Opens both directions without blocking; throws std::runtime_error with
-  // a one-line message naming the port when it cannot be opened.
+  // Opens both directions without blocking; throws midi_port_error when
+  // the port cannot be opened.
   explicit alsa_rawmidi_link(std::string port);
   ~alsa_rawmidi_link() override;
   alsa_rawmidi_link(const alsa_rawmidi_link&) = delete;
@@ -28,7 +28,8 @@ class alsa_rawmidi_link final : public midi_link {
   bool is_open() const { return in_ != nullptr; }
 
  private:
-  bool open_port(std::string& error);
+  // 0, or ALSA's negative error code.
+  int open_port();
   void close_port();
   bool wait_writable();
 

@@ -8,9 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
+#include "platform/links/midi_device_check.h"
+#include "platform/links/midi_port_error.h"
 #include "platform/links/serial_speed.h"
 #include "platform/links/tty_restore_hooks.h"
 
@@ -40,7 +41,7 @@ bool is_socket(int fd) {
 
 byte_device_link::byte_device_link(std::string path) : path_(std::move(path)), name_(path_) {
   std::string error;
-  if (!open_path(error)) throw std::runtime_error("cannot open MIDI port " + name_ + ": " + error);
+  if (!open_path(error)) throw midi_port_error(name_, error);
 }
 
 byte_device_link::byte_device_link(int fd, std::string name) : name_(std::move(name)) {
@@ -55,7 +56,14 @@ byte_device_link::~byte_device_link() { close_device(); }
 bool byte_device_link::open_path(std::string& error) {
   const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = open_failure_of(path_, errno);
+    return false;
+  }
+  // Judged on what was opened, also when the name is opened again after
+  // the device went away: a file put in its place is never written to.
+  error = refusal_of(kind_of_midi_device(fd));
+  if (!error.empty()) {
+    ::close(fd);
     return false;
   }
   take_over(fd);

@@ -13,8 +13,9 @@ namespace k1 {
 
 class byte_device_link final : public midi_link {
  public:
-  // Opens the device; throws std::runtime_error with a one-line message
-  // naming it when it cannot be opened.
+  // Opens the device; throws midi_port_error when it cannot be opened or
+  // is no MIDI line: only a terminal device other than the program's own,
+  // or an ALSA raw MIDI node, is kept. Nothing is written to anything else.
   explicit byte_device_link(std::string path);
   // Takes over an open descriptor and closes it in the end. With no path
   // behind it, a link that closes stays closed.

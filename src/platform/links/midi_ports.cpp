@@ -132,8 +132,14 @@ std::unique_ptr<midi_link> open_midi_port(const std::string& name) {
   return std::make_unique<alsa_rawmidi_link>(name);
 }
 
+std::optional<std::string> midi_port_from_environment() {
+  const char* named = std::getenv("K1TONQUILL_MIDI");
+  if (named == nullptr || *named == '\0') return std::nullopt;
+  return named;
+}
+
 std::string default_midi_port() {
-  if (const char* named = std::getenv("K1TONQUILL_MIDI"); named != nullptr && *named != '\0') return named;
+  if (std::optional<std::string> named = midi_port_from_environment()) return *named;
   const std::vector<std::string> ports = list_midi_ports();
   return ports.empty() ? std::string() : ports.front();
 }

@@ -33,10 +33,12 @@ std::vector<std::string> merge_port_lists(const std::vector<std::string>& alsa_p
 // names, and the /dev/snd/midi* nodes of any others ALSA did not list.
 std::vector<std::string> list_midi_ports();
 
-// Opens the named port; throws std::runtime_error with a one-line message
-// naming it when it cannot be opened.
+// Opens the named port; throws midi_port_error (a one-line message naming
+// it, and the reason alone) when it cannot be opened or is no MIDI port.
 std::unique_ptr<midi_link> open_midi_port(const std::string& name);
 
+// The port K1TONQUILL_MIDI names; nothing when it is unset or empty.
+std::optional<std::string> midi_port_from_environment();
 // K1TONQUILL_MIDI when set, else the first hardware port, else "" (none).
 std::string default_midi_port();
 
