@@ -59,6 +59,16 @@ void e2e_test::start(const std::string& k1_options, const std::string& arguments
   session_ = std::make_unique<tmux_session>(command, directory_);
 }
 
+void e2e_test::start_in_shell(const std::string& before, const std::string& k1_options) {
+  ASSERT_FALSE(directory_.empty()) << "no scratch directory";
+  if (!k1_) {
+    ASSERT_NO_FATAL_FAILURE(start_k1(k1_options));
+  }
+  const std::string script =
+      before + "; exec " + shell_quoted(built_program().string()) + " --midi " + shell_quoted(k1_->device());
+  session_ = std::make_unique<tmux_session>("sh -c " + shell_quoted(script), directory_);
+}
+
 void e2e_test::start_command(const std::string& command) {
   ASSERT_FALSE(directory_.empty()) << "no scratch directory";
   session_ = std::make_unique<tmux_session>(command, directory_);

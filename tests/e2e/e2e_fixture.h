@@ -46,6 +46,12 @@ class e2e_test : public ::testing::Test {
   // program started some other way (built_program(), quoted with
   // shell_quoted). The K1 is not started.
   void start_command(const std::string& command);
+  // As start(), the program run by sh after `before` (such as "trap ''
+  // USR1" or "ulimit -f 1"), which then holds for it.
+  void start_in_shell(const std::string& before, const std::string& k1_options = "");
+  // Closes the terminal under the program, as closing its window does:
+  // the session is gone, terminal() no more.
+  void hang_up_terminal() { session_.reset(); }
 
   tmux_session& terminal() { return *session_; }
   k1emu_process& k1() { return *k1_; }

@@ -12,6 +12,7 @@ int dos_error_for_errno(int err, bool missing_component) {
       return dos_errors::path_not_found;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the file-size limit (ulimit -f)
       return dos_errors::disk_full;
     case EIO:
       return dos_errors::device_io_error;

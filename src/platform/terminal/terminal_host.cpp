@@ -72,6 +72,20 @@ bool encodable_in_locale(wchar_t ch) {
   return std::iswprint(wint_t(ch)) && std::wcrtomb(buffer.data(), ch, &st) != size_t(-1);
 }
 
+// A terminal that has hung up (a closed window, a dropped line) polls as
+// hung up or in error, also with input said to be waiting: reading it
+// gives nothing and writing to it fails, for ever.
+bool hung_up(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+
+// A frame written to a terminal that has gone is lost like the terminal:
+// end as its hang-up signal would.
+void throw_if_terminal_gone() {
+  std::array<pollfd, 2> ends{{{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}}};
+  if (::poll(ends.data(), nfds_t(ends.size()), 0) > 0 && (hung_up(ends[0].revents) || hung_up(ends[1].revents))) {
+    throw terminal_signal{SIGHUP};
+  }
+}
+
 void sleep_for(double seconds) {
   if (!(seconds > 0)) return;
   timespec ts{};
@@ -427,6 +441,7 @@ void terminal_host::present(const text_screen& screen, const mouse_state& mouse)
       s.set_cursor_visibility(0);
       wnoutrefresh(stdscr);
       doupdate();
+      throw_if_terminal_gone();
     }
     return;
   }
@@ -440,6 +455,7 @@ void terminal_host::present(const text_screen& screen, const mouse_state& mouse)
   s.place_cursor(screen);
   wnoutrefresh(stdscr);
   doupdate();
+  throw_if_terminal_gone();
 }
 
 void terminal_host::wait(double until, const std::vector<int>& fds, wait_reason) {
@@ -460,9 +476,7 @@ void terminal_host::wait(double until, const std::vector<int>& fds, wait_reason)
   const int ready = ::ppoll(polled.data(), nfds_t(polled.size()), limit, nullptr);
   throw_if_terminal_signal();
   // The terminal went away without a hang-up signal: end as if one came.
-  if (ready > 0 && (polled[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(polled[0].revents & POLLIN)) {
-    throw terminal_signal{SIGHUP};
-  }
+  if (ready > 0 && hung_up(polled[0].revents)) throw terminal_signal{SIGHUP};
 }
 
 void terminal_host::sleep_until(double until) {

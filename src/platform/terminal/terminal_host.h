@@ -20,8 +20,8 @@ class terminal_host final : public host {
   terminal_host(const terminal_host&) = delete;
   terminal_host& operator=(const terminal_host&) = delete;
 
-  // These throw terminal_signal after SIGINT, SIGTERM or SIGHUP, and when
-  // the terminal hangs up.
+  // These throw terminal_signal after a terminate signal (see
+  // terminal_restore_guard), and as SIGHUP when the terminal hangs up.
   void read_input(keyboard& keys, mouse_state& mouse) override;
   void present(const text_screen& screen, const mouse_state& mouse) override;
   void wait(double until, const std::vector<int>& fds, wait_reason reason) override;

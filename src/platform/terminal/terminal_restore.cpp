@@ -41,10 +41,19 @@ restore_state& state() {
   return s;
 }
 
-constexpr std::array<int, 3> terminate_signals{SIGINT, SIGTERM, SIGHUP};
-constexpr std::array<int, 5> crash_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default ends the process and that the program can
+// outlive: each unwinds it as SIGTERM does. SIGTRAP is the debugger's, and
+// the real-time and stop signals are left as they are.
+constexpr std::array terminate_signals{SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                       SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR};
+constexpr std::array crash_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
+// Their default would end the process with the terminal raw; ignored, the
+// failure shows where it arises instead: a write nobody reads fails with
+// EPIPE, a save past the file-size limit with EFBIG.
+constexpr std::array ignored_signals{SIGPIPE, SIGXFSZ};
 std::array<struct sigaction, terminate_signals.size()> previous_terminate_actions{};
 std::array<struct sigaction, crash_signals.size()> previous_crash_actions{};
+std::array<struct sigaction, ignored_signals.size()> previous_ignored_actions{};
 
 void write_all(int fd, const char* bytes, size_t length) {
   while (length > 0) {
@@ -105,6 +114,14 @@ void install(int sig, void (*handler)(int), int flags, struct sigaction& previou
   sigaction(sig, &action, &previous);
 }
 
+// Whoever started the program ignoring a signal (nohup, a shell's
+// background job) meant it not to end the program.
+void install_unless_ignored(int sig, void (*handler)(int), int flags, struct sigaction& previous) {
+  sigaction(sig, nullptr, &previous);
+  if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
+  install(sig, handler, flags, previous);
+}
+
 }  // namespace
 
 terminal_restore_guard::terminal_restore_guard(int fd) {
@@ -119,10 +136,13 @@ terminal_restore_guard::terminal_restore_guard(int fd) {
     s.wake_write.store(fds[1]);
   }
   for (size_t i = 0; i < terminate_signals.size(); ++i) {
-    install(terminate_signals[i], on_terminate_signal, SA_RESTART, previous_terminate_actions[i]);
+    install_unless_ignored(terminate_signals[i], on_terminate_signal, SA_RESTART, previous_terminate_actions[i]);
   }
   for (size_t i = 0; i < crash_signals.size(); ++i) {
     install(crash_signals[i], on_crash_signal, SA_RESETHAND | SA_NODEFER, previous_crash_actions[i]);
+  }
+  for (size_t i = 0; i < ignored_signals.size(); ++i) {
+    install(ignored_signals[i], SIG_IGN, 0, previous_ignored_actions[i]);
   }
   s.previous_terminate = std::set_terminate(on_uncaught_exception);
   s.guarded = true;
@@ -131,6 +151,9 @@ terminal_restore_guard::terminal_restore_guard(int fd) {
 terminal_restore_guard::~terminal_restore_guard() {
   restore_state& s = state();
   std::set_terminate(s.previous_terminate);
+  for (size_t i = 0; i < ignored_signals.size(); ++i) {
+    sigaction(ignored_signals[i], &previous_ignored_actions[i], nullptr);
+  }
   for (size_t i = 0; i < crash_signals.size(); ++i) sigaction(crash_signals[i], &previous_crash_actions[i], nullptr);
   for (size_t i = 0; i < terminate_signals.size(); ++i) {
     sigaction(terminate_signals[i], &previous_terminate_actions[i], nullptr);

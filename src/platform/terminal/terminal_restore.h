@@ -8,18 +8,23 @@
 
 namespace k1 {
 
-// Thrown out of the terminal host's waits after SIGINT, SIGTERM or SIGHUP,
-// so the program unwinds and every destructor restores what it changed.
-// The entry ends the process with status 128 + signal.
+// Thrown out of the terminal host's waits after a terminate signal, or
+// as SIGHUP when the terminal hangs up, so the program unwinds and every
+// destructor restores what it changed. The entry ends the process with
+// status 128 + signal.
 struct terminal_signal {
   int signal = 0;
 };
 
-// While one exists: SIGINT, SIGTERM and SIGHUP are noted for the host to
-// throw as terminal_signal (a second one ends the process at once, with the
-// terminal restored); a crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGABRT) and an uncaught exception restore the terminal and every
-// registered tty before the process dies. One at a time per process.
+// While one exists: the terminate signals (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+// SIGPWR) are noted for the host to throw as terminal_signal (a second
+// one ends the process at once, with the terminal restored); one that was
+// ignored when the guard was made stays ignored. A crash signal (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS) and an uncaught exception
+// restore the terminal and every registered tty before the process dies.
+// SIGPIPE and SIGXFSZ are ignored, so the write that meets them fails
+// instead. One at a time per process.
 class terminal_restore_guard {
  public:
   // Saves the mode of the terminal on `fd` as it is now.

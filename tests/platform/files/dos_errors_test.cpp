@@ -17,7 +17,7 @@ struct errno_case {
 TEST(dos_error_for_errno, maps_each_condition_to_its_dos_number) {
   const errno_case cases[] = {
       {ENOENT, false, 53}, {ENOENT, true, 76}, {ENOTDIR, false, 76},      {ENOSPC, false, 61},
-      {EDQUOT, false, 61}, {EIO, false, 57},   {ENAMETOOLONG, false, 64}, {EINVAL, false, 64},
+      {EDQUOT, false, 61}, {EFBIG, false, 61}, {EIO, false, 57},   {ENAMETOOLONG, false, 64}, {EINVAL, false, 64},
       {ENOMEDIUM, false, 71}, {EACCES, false, 70}, {EPERM, false, 70},    {EROFS, false, 70},
       {EISDIR, false, 75}, {EBUSY, false, 75},  {ENOMEM, false, 75},      {EMFILE, false, 75},
   };

@@ -2,16 +2,35 @@
 
 #include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace k1 {
 namespace {
+
+// Runs `body` in a forked child that shares this process's descriptors
+// (a death test started afresh would make a pty of its own) and returns
+// its wait status; a body that returns ends the child with status 99.
+int in_a_child(const std::function<void()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    body();
+    std::_Exit(99);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return status;
+}
 
 // A pty pair standing in for a serial MIDI line whose mode was changed.
 class a_tty : public ::testing::Test {
@@ -95,16 +114,14 @@ TEST_F(a_tty, the_guard_notes_a_terminate_signal_and_wakes_a_poll) {
 }
 
 TEST_F(a_tty, a_second_terminate_signal_ends_the_process_at_once_with_the_terminal_restored) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        terminal_restore_guard guard(slave);
-        make_raw();
-        ::raise(SIGTERM);  // noted: the program would now unwind
-        ::raise(SIGINT);   // but it did not get there
-        std::_Exit(99);
-      },
-      ::testing::ExitedWithCode(128 + SIGINT), "");
+  const int status = in_a_child([this] {
+    terminal_restore_guard guard(slave);
+    make_raw();
+    ::raise(SIGTERM);  // noted: the program would now unwind
+    ::raise(SIGINT);   // but it did not get there
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
   // The child shared this tty and put it back before it ended.
   EXPECT_EQ(local_flags(), original.c_lflag);
 }
@@ -140,6 +157,70 @@ TEST_F(a_tty, after_the_guard_signals_go_back_to_what_they_were) {
                  terminal_restore_guard second(slave);
                }()),
                std::logic_error);
+}
+
+// What a signal's handler is now.
+void (*handler_of(int sig))(int) {
+  struct sigaction now {};
+  sigaction(sig, nullptr, &now);
+  return now.sa_handler;
+}
+
+TEST_F(a_tty, every_signal_that_would_end_the_program_unwinds_it_as_sigterm_does) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                  SIGPWR}) {
+    SCOPED_TRACE(strsignal(sig));
+    terminal_restore_guard guard(slave);
+    ::raise(sig);
+    EXPECT_EQ(pending_terminal_signal(), sig);
+    char byte = 0;
+    EXPECT_EQ(::read(terminal_signal_fd(), &byte, 1), 1);
+  }
+}
+
+TEST_F(a_tty, a_signal_ignored_before_the_guard_stays_ignored) {
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGPWR}) {
+    SCOPED_TRACE(strsignal(sig));
+    ASSERT_NE(std::signal(sig, SIG_IGN), SIG_ERR);
+    {
+      terminal_restore_guard guard(slave);
+      EXPECT_EQ(handler_of(sig), SIG_IGN);
+      ::raise(sig);
+      EXPECT_EQ(pending_terminal_signal(), 0);
+    }
+    EXPECT_EQ(handler_of(sig), SIG_IGN);
+    std::signal(sig, SIG_DFL);
+  }
+}
+
+TEST_F(a_tty, sigpipe_and_sigxfsz_are_ignored_and_debugger_realtime_and_stop_signals_left_alone) {
+  const std::vector<int> untouched = {SIGTRAP, SIGRTMIN, SIGRTMAX, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+  std::vector<void (*)(int)> before;
+  for (int sig : untouched) before.push_back(handler_of(sig));
+  const auto pipe_before = handler_of(SIGPIPE);
+  const auto size_before = handler_of(SIGXFSZ);
+  {
+    terminal_restore_guard guard(slave);
+    EXPECT_EQ(handler_of(SIGPIPE), SIG_IGN);
+    EXPECT_EQ(handler_of(SIGXFSZ), SIG_IGN);
+    for (size_t i = 0; i < untouched.size(); ++i) EXPECT_EQ(handler_of(untouched[i]), before[i]) << untouched[i];
+    ::raise(SIGPIPE);
+    ::raise(SIGXFSZ);
+    EXPECT_EQ(pending_terminal_signal(), 0);
+  }
+  EXPECT_EQ(handler_of(SIGPIPE), pipe_before);
+  EXPECT_EQ(handler_of(SIGXFSZ), size_before);
+}
+
+TEST_F(a_tty, sigsys_puts_the_terminal_back_and_ends_the_process_as_a_crash) {
+  const int status = in_a_child([this] {
+    terminal_restore_guard guard(slave);
+    make_raw();
+    ::raise(SIGSYS);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSYS);
+  EXPECT_EQ(local_flags(), original.c_lflag);
 }
 
 }  // namespace
