@@ -49,12 +49,13 @@ void e2e_test::start_k1(const std::string& k1_options) {
   ASSERT_FALSE(k1_->device().empty()) << "the emulated K1 did not come up";
 }
 
-void e2e_test::start(const std::string& k1_options, const std::string& arguments) {
+void e2e_test::start(const std::string& k1_options, const std::string& arguments, const std::string& environment) {
   ASSERT_FALSE(directory_.empty()) << "no scratch directory";
   if (!k1_) {
     ASSERT_NO_FATAL_FAILURE(start_k1(k1_options));
   }
   std::string command = shell_quoted(built_program().string()) + " --midi " + shell_quoted(k1_->device());
+  if (!environment.empty()) command = "env " + environment + " " + command;
   if (!arguments.empty()) command += " " + arguments;
   session_ = std::make_unique<tmux_session>(command, directory_);
 }

@@ -39,8 +39,9 @@ class e2e_test : public ::testing::Test {
 
   // Starts the emulated K1 with `k1_options` (unless it runs already),
   // then the program on it with `arguments` after --midi PATH, in this
-  // test's directory.
-  void start(const std::string& k1_options = "", const std::string& arguments = "");
+  // test's directory; `environment` (NAME=VALUE words for sh) comes first.
+  void start(const std::string& k1_options = "", const std::string& arguments = "",
+             const std::string& environment = "");
   void start_k1(const std::string& k1_options = "");
   // Runs `command`, a line for sh, in this test's directory instead: the
   // program started some other way (built_program(), quoted with

@@ -102,6 +102,17 @@ void tmux_session::text(const std::string& literal) {
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
 
+void tmux_session::raw(const std::string& bytes) {
+  std::string hex;
+  for (unsigned char b : bytes) {
+    std::array<char, 4> digits{};
+    std::snprintf(digits.data(), digits.size(), " %02x", b);
+    hex += digits.data();
+  }
+  tmux("send-keys -t main -H" + hex);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
 std::vector<std::string> tmux_session::screen() const {
   std::vector<std::string> rows;
   std::istringstream in(tmux("capture-pane -p -t main"));

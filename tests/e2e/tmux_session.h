@@ -22,6 +22,8 @@ class tmux_session {
   // tmux key names ("Enter", "Escape", "F10", "Down") or literal text.
   void keys(const std::vector<std::string>& names);
   void text(const std::string& literal);
+  // Bytes as the terminal would send them (a mouse report), uninterpreted.
+  void raw(const std::string& bytes);
 
   // The rows of the pane as text (UTF-8), at least 25 of them, or with
   // colour escapes.

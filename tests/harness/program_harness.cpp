@@ -1,5 +1,7 @@
 #include "harness/program_harness.h"
 
+#include <algorithm>
+
 #include "shell/startup.h"
 
 namespace k1::testing {
@@ -34,8 +36,8 @@ program_harness& program_harness::type(std::string_view text) {
 }
 
 program_harness& program_harness::click(int row, int column) {
-  script_.push_back(mouse_step{mouse_at_cell(mouse_action::press, row, column)});
-  script_.push_back(mouse_step{mouse_at_cell(mouse_action::release, row, column)});
+  script_.push_back(mouse_step{mouse_action::press, row, column});
+  script_.push_back(mouse_step{mouse_action::release, row, column});
   return *this;
 }
 
@@ -54,9 +56,10 @@ void program_harness::take_turn() {
       return;
     }
     if (auto* mouse = std::get_if<mouse_step>(&next)) {
-      tm.m.mouse.x = mouse->event.x;
-      tm.m.mouse.y = mouse->event.y;
-      tm.m.keys.push_mouse(mouse->event);
+      mouse_state& pointer = tm.m.mouse;
+      pointer.x = std::clamp((mouse->column - 1) * 8, pointer.x_low, pointer.x_high);
+      pointer.y = std::clamp((mouse->row - 1) * 8, pointer.y_low, pointer.y_high);
+      if (auto event = pointer.on_cell(mouse->action, mouse->column, mouse->row)) tm.m.keys.push_mouse(*event);
       return;
     }
     std::get<std::function<void()>>(next)();

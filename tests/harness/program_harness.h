@@ -63,8 +63,12 @@ class program_harness {
   struct keys_step {
     std::vector<key_event> keys;
   };
+  // A button event on a cell, placed when it is delivered: the ranges in
+  // force then decide whether it hits, as they do for a terminal's report.
   struct mouse_step {
-    mouse_event event;
+    mouse_action action;
+    int row;
+    int column;
   };
   using script_step = std::variant<keys_step, mouse_step, std::function<void()>>;
   void take_turn();

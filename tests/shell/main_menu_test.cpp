@@ -68,6 +68,16 @@ INSTANTIATE_TEST_SUITE_P(keys, exit_through,
                                            exit_route{"quit_item", enter_key()}),
                          route_name);
 
+TEST(exit_dialog, a_click_on_quit_opens_it_and_a_click_on_exit_ends_with_status_zero) {
+  program_harness h;
+  // Row 23 begins at y 176, above the bar's range (y 178-180), and row 6
+  // at y 40, above the dialog's (y 44): their cells count all the same.
+  h.click(23, 63).check([&] { EXPECT_TRUE(exit_dialog_shown(h)); });
+  h.click(6, 59);
+  EXPECT_EQ(h.start(), 0);
+  EXPECT_FALSE(h.p.mpu.installed());
+}
+
 TEST(exit_dialog, exit_without_interface_ends_the_same_way) {
   program_harness h({.card = false});
   h.press(f10()).enter();

@@ -70,8 +70,4 @@ struct mouse_event {
   int row() const { return y / 8 + 1; }
 };
 
-constexpr mouse_event mouse_at_cell(mouse_action action, int row, int column) {
-  return {action, (column - 1) * 8, (row - 1) * 8};
-}
-
 }  // namespace k1

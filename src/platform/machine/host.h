@@ -4,21 +4,10 @@
 #include <vector>
 
 #include "platform/input/keyboard.h"
+#include "platform/machine/mouse_state.h"
 #include "platform/screen/text_screen.h"
 
 namespace k1 {
-
-// Where the mouse pointer is and whether it is shown. The pointer is drawn
-// over the screen by the presenter; it never enters the screen's cells.
-struct mouse_state {
-  bool present = false;  // a mouse (terminal mouse reporting) is available
-  bool visible = false;
-  int x = 0;
-  int y = 0;
-  int x_low = 0, x_high = 639;
-  int y_low = 0, y_high = 199;
-  bool in_range(int px, int py) const { return px >= x_low && px <= x_high && py >= y_low && py <= y_high; }
-};
 
 // Why the program waits: for the user (menus, line entry) or for the link
 // and the clock (transfers, pauses). Tests hand control back to the test

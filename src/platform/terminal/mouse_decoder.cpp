@@ -1,6 +1,7 @@
 #include "platform/terminal/mouse_decoder.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/screen/text_screen.h"
 
@@ -30,10 +31,12 @@ std::vector<mouse_event> apply_mouse_report(const mouse_report& report, mouse_st
     events.push_back({mouse_action::move, new_x, new_y});
   }
 
-  if (on_screen && mouse.in_range(x, y)) {
-    if (report.pressed) events.push_back({mouse_action::press, x, y});
-    if (report.released) events.push_back({mouse_action::release, x, y});
-  }
+  if (!on_screen) return events;
+  const auto click = [&](mouse_action action) {
+    if (const std::optional<mouse_event> e = mouse.on_cell(action, report.column, report.row)) events.push_back(*e);
+  };
+  if (report.pressed) click(mouse_action::press);
+  if (report.released) click(mouse_action::release);
   return events;
 }
 

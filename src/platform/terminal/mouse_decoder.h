@@ -19,9 +19,9 @@ struct mouse_report {
 };
 
 // Moves the pointer like a PC mouse driver: 8 units per cell, kept inside
-// the confinement ranges. A press or release outside the screen or the
-// confined range is ignored; a move is reported only when the pointer
-// actually moves.
+// the confinement ranges. A press or release lands on its cell as
+// mouse_state::on_cell places it, and is ignored outside the screen or the
+// ranges; a move is reported only when the pointer actually moves.
 std::vector<mouse_event> apply_mouse_report(const mouse_report& report, mouse_state& mouse);
 
 }  // namespace k1

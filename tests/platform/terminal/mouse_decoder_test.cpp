@@ -64,6 +64,76 @@ TEST(mouse_reports, the_pointer_stays_inside_the_confinement_and_clicks_outside_
   }
 }
 
+// The ranges the screens set, whose bounds need not fall on cell edges.
+struct range {
+  int x_low, x_high, y_low, y_high;
+};
+constexpr range main_menu_bar{20, 608, 178, 180};
+constexpr range exit_buttons{464, 578, 44, 44};
+constexpr range send_list{104, 544, 68, 120};
+constexpr range single_targets{40, 598, 178, 180};
+
+struct cell_click_case {
+  const char* what;
+  range confined;
+  int column, row;
+  bool hit;
+  int x, y;  // where the press and the release land when the cell is hit
+};
+
+TEST(mouse_reports, a_cell_is_hit_when_any_of_its_units_is_in_range_and_lands_on_the_nearest) {
+  const cell_click_case cases[] = {
+      {"main menu, column 3: units 16-23 reach x 20", main_menu_bar, 3, 23, true, 20, 178},
+      {"main menu, column 2: units 8-15 stop short of x 20", main_menu_bar, 2, 23, false, 0, 0},
+      {"main menu, Send", main_menu_bar, 40, 23, true, 312, 178},
+      {"main menu, column 77 begins at x 608", main_menu_bar, 77, 23, true, 608, 178},
+      {"main menu, column 78 begins past x 608", main_menu_bar, 78, 23, false, 0, 0},
+      {"main menu, row 22 ends above y 178", main_menu_bar, 40, 22, false, 0, 0},
+      {"main menu, row 24 begins below y 180", main_menu_bar, 40, 24, false, 0, 0},
+      {"exit dialog, first column of Exit", exit_buttons, 59, 6, true, 464, 44},
+      {"exit dialog, Cancel", exit_buttons, 70, 6, true, 552, 44},
+      {"exit dialog, column 73 reaches x 578", exit_buttons, 73, 6, true, 576, 44},
+      {"exit dialog, column 74", exit_buttons, 74, 6, false, 0, 0},
+      {"exit dialog, row 5", exit_buttons, 70, 5, false, 0, 0},
+      {"exit dialog, row 7", exit_buttons, 70, 7, false, 0, 0},
+      {"Send list, first name: row 9 reaches y 68", send_list, 14, 9, true, 104, 68},
+      {"Send list, row 8", send_list, 14, 8, false, 0, 0},
+      {"Send list, row 16 begins at y 120", send_list, 20, 16, true, 152, 120},
+      {"Send list, row 17", send_list, 20, 17, false, 0, 0},
+      {"Send list, column 13", send_list, 13, 9, false, 0, 0},
+      {"Send list, column 69 begins at x 544", send_list, 69, 12, true, 544, 88},
+      {"target menu, column 5", single_targets, 5, 23, false, 0, 0},
+      {"target menu, column 6 begins at x 40", single_targets, 6, 23, true, 40, 178},
+      {"target menu, column 75 reaches x 598", single_targets, 75, 23, true, 592, 178},
+      {"target menu, column 76", single_targets, 76, 23, false, 0, 0},
+  };
+  for (const cell_click_case& c : cases) {
+    mouse_state m = a_mouse();
+    m.x_low = c.confined.x_low;
+    m.x_high = c.confined.x_high;
+    m.y_low = c.confined.y_low;
+    m.y_high = c.confined.y_high;
+    const auto events = apply_mouse_report({c.column, c.row, true, true}, m);
+    std::vector<mouse_event> clicks;
+    for (const mouse_event& e : events)
+      if (e.action != mouse_action::move) clicks.push_back(e);
+    if (!c.hit) {
+      EXPECT_TRUE(clicks.empty()) << c.what;
+      continue;
+    }
+    EXPECT_EQ(clicks.size(), 2u) << c.what;
+    if (clicks.size() != 2) continue;
+    EXPECT_EQ(clicks[0], (mouse_event{mouse_action::press, c.x, c.y})) << c.what;
+    EXPECT_EQ(clicks[1], (mouse_event{mouse_action::release, c.x, c.y})) << c.what;
+    // Still the clicked cell, and inside the range the kit checks again.
+    EXPECT_EQ(clicks[0].column(), c.column) << c.what;
+    EXPECT_EQ(clicks[0].row(), c.row) << c.what;
+    EXPECT_TRUE(m.in_range(clicks[0].x, clicks[0].y)) << c.what;
+    EXPECT_EQ(m.x, c.x) << c.what;
+    EXPECT_EQ(m.y, c.y) << c.what;
+  }
+}
+
 TEST(mouse_reports, outside_the_centred_screen_nothing_is_clicked) {
   mouse_state m = a_mouse();
   for (const mouse_report& r : {mouse_report{0, 5, true, true}, mouse_report{81, 5, true, true},
