@@ -56,6 +56,22 @@ void write_to_terminal(const std::string& bytes) {
   }
 }
 
+enum class terminal_fitness { usable, unknown, cannot_place_the_cursor };
+
+// What TERM's description says, read before curses starts: a type that
+// cannot address the cursor (dumb, a hardcopy terminal) would get a blank
+// or garbled screen, so it is refused before a byte is drawn.
+terminal_fitness fitness_of_terminal() {
+  int found = 0;
+  // Refused here too: a hardcopy or a generic type (found is 1 then).
+  if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
+    return found == 1 ? terminal_fitness::cannot_place_the_cursor : terminal_fitness::unknown;
+  }
+  const bool addressable = !capability("cup").empty() && tigetflag("hc") <= 0;
+  del_curterm(cur_term);
+  return addressable ? terminal_fitness::usable : terminal_fitness::cannot_place_the_cursor;
+}
+
 bool colour_refused() {
   const char* v = std::getenv("NO_COLOR");
   return v != nullptr && *v != '\0';
@@ -195,11 +211,16 @@ void terminal_host::state::open_terminal() {
     throw std::runtime_error("K1 Tonquill needs a terminal: standard input and output must be a terminal.");
   }
   guard = std::make_unique<terminal_restore_guard>(STDOUT_FILENO);
-  curses_screen = newterm(nullptr, stdout, stdin);
+  const terminal_fitness fitness = fitness_of_terminal();
+  if (fitness == terminal_fitness::usable) curses_screen = newterm(nullptr, stdout, stdin);
   if (curses_screen == nullptr) {
     const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("K1 Tonquill cannot use this terminal (TERM=") + (term ? term : "") +
-                             "): set TERM to a terminal type it knows, such as xterm-256color.");
+    const std::string named = std::string("K1 Tonquill cannot use this terminal (TERM=") + (term ? term : "") + ")";
+    if (fitness == terminal_fitness::cannot_place_the_cursor) {
+      throw std::runtime_error(
+          named + ": it cannot place the cursor; set TERM to a full-screen terminal type, such as xterm-256color.");
+    }
+    throw std::runtime_error(named + ": set TERM to a terminal type it knows, such as xterm-256color.");
   }
   keep_normal_screen();
   raw();
