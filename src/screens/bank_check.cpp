@@ -17,8 +17,10 @@ namespace {
 constexpr int bank_file_number = 1;
 constexpr uint64_t shortest_bank_file = header_size + 1;  // a header and an F7
 constexpr std::size_t rejection_width = 29;
-// The longest name that leaves " is Not a K1" whole in the first part.
-constexpr std::size_t longest_rejected_name = rejection_width - 2 - 12;
+// The message box is one column narrower than the first part: the longest
+// name that leaves " is Not a K1" whole on the box's first row.
+constexpr std::size_t message_box_width = 28;
+constexpr std::size_t longest_rejected_name = message_box_width - 2 - 12;
 
 // One row of the classification by header bytes 6 and 7.
 struct bank_class {
@@ -56,7 +58,8 @@ const bank_class* classify(const std::vector<uint8_t>& bytes, bool all_data) {
 }
 
 // "  NAME is Not a K1" padded to 29, then " System Exclusive File". A long
-// name gives up its first characters so that " is Not a K1" stays whole.
+// name gives up its first characters so that " is Not a K1" stays whole
+// on the box's first row.
 std::string not_a_bank_file_message(const std::string& name) {
   const std::string shown =
       name.size() > longest_rejected_name ? name.substr(name.size() - longest_rejected_name) : name;

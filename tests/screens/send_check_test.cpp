@@ -176,21 +176,32 @@ TEST_F(bank_check, the_length_and_the_header_decide_the_kind) {
 struct rejection_case {
   const char* name;
   const char* message;
+  const char* box_first_row;  // the message box's 28 columns
 };
 
 TEST_F(bank_check, a_file_without_f0_40_gets_the_message_and_nothing_drawn) {
   const rejection_case cases[] = {
-      {"X.K1", "  X.K1 is Not a K1            System Exclusive File"},
-      {"GARBAGE.K1", "  GARBAGE.K1 is Not a K1      System Exclusive File"},
-      {"FIFTEEN-CHAR.K1", "  FIFTEEN-CHAR.K1 is Not a K1 System Exclusive File"},
-      // A longer name keeps its last characters, and " is Not a K1" stays whole.
-      {"ABCDEFGHIJKLMNOPQ.K1", "  FGHIJKLMNOPQ.K1 is Not a K1 System Exclusive File"},
+      {"X.K1", "  X.K1 is Not a K1            System Exclusive File", "  X.K1 is Not a K1          "},
+      {"GARBAGE.K1", "  GARBAGE.K1 is Not a K1      System Exclusive File", "  GARBAGE.K1 is Not a K1    "},
+      {"FOURTEENCHR.K1", "  FOURTEENCHR.K1 is Not a K1  System Exclusive File", "  FOURTEENCHR.K1 is Not a K1"},
+      // A longer name keeps its last 14 characters, so " is Not a K1"
+      // stays whole on the box's first row.
+      {"FIFTEEN-CHAR.K1", "  IFTEEN-CHAR.K1 is Not a K1  System Exclusive File", "  IFTEEN-CHAR.K1 is Not a K1"},
+      {"ABCDEFGHIJKLMNOPQ.K1", "  GHIJKLMNOPQ.K1 is Not a K1  System Exclusive File", "  GHIJKLMNOPQ.K1 is Not a K1"},
   };
   for (const rejection_case& c : cases) {
     check_only(c.name, std::vector<uint8_t>{0x41, 0x42, 0x00, 0x21, 0x00, 0x03, 0x00, 0x00, 0xF7, 0x00});
     EXPECT_EQ(h.p.st.message_text, c.message) << c.name;
     EXPECT_FALSE(info_box_drawn()) << c.name;
     EXPECT_FALSE(h.p.m.files().is_open(1)) << c.name;
+    // As the Send list shows it.
+    h.run([](program& p) {
+      p.st.message_box_bottom_row = 18;
+      show_message_box(p);
+    });
+    EXPECT_EQ(h.text(16, 5, 28), c.box_first_row) << c.name;
+    EXPECT_EQ(h.text(17, 5, 28), "  System Exclusive File     ") << c.name;
+    h.run([](program& p) { p.kit.close_window(message_window); });
   }
 }
 
