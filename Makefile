@@ -2,29 +2,37 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-asan
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 export LANG := C.UTF-8
 
-.PHONY: all deps build build-asan run test test-normal test-asan bench fuzz clean
+CONFIGURE  = cmake -S . -G Ninja -DK1_WERROR=ON
+# Whether a build directory was configured with the test suite.
+has_tests  = grep -qs '^K1_TESTS:BOOL=ON' $(1)/CMakeCache.txt
+
+.PHONY: all deps deps-run build build-asan run test test-normal test-asan bench fuzz clean
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps all
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK1_WERROR=ON
+deps-run:
+	@scripts/install-deps run
 
-$(SAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DK1_WERROR=ON -DK1_SANITIZE=ON
+# The first run builds the program alone; the test suite joins the same
+# build directory later, when `make test` asks for it.
+run: deps-run
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK1_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target k1tonquill
+	./$(BUILD)/k1tonquill --emulate
 
-build: deps $(BUILD)/build.ninja
+build: deps
+	@$(call has_tests,$(BUILD)) || $(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK1_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-build-asan: deps $(SAN_BUILD)/build.ninja
+build-asan: deps
+	@$(call has_tests,$(SAN_BUILD)) || $(CONFIGURE) -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DK1_SANITIZE=ON -DK1_TESTS=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-
-run: build
-	./$(BUILD)/k1tonquill --emulate
 
 test-normal: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
