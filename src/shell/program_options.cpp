@@ -14,12 +14,27 @@ void choose_midi(program_options& o, midi_choice choice) {
 
 }  // namespace
 
+bool take_help_or_version(std::string_view argument, bool& help, bool& version) {
+  if (argument == "-h" || argument == "--help") {
+    help = true;
+  } else if (argument == "-V" || argument == "--version") {
+    version = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 program_options parse_program_options(const std::vector<std::string>& arguments) {
   program_options o;
   bool only_words = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if (only_words || !starts_with(a, "--")) {
+    if (only_words) {
+      o.words.push_back(a);
+    } else if (take_help_or_version(a, o.help, o.version)) {
+      // Answered before anything else runs.
+    } else if (!starts_with(a, "-") || a == "-") {
       o.words.push_back(a);
     } else if (a == "--") {
       only_words = true;
@@ -41,11 +56,8 @@ program_options parse_program_options(const std::vector<std::string>& arguments)
       o.emulate_options = a.substr(10);
     } else if (a == "--list-ports") {
       o.list_ports = true;
-    } else if (a == "--help") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
     } else if (o.error.empty()) {
+      // A single dash too: a name that begins with one goes after "--".
       o.error = "unknown option " + a + " (see --help)";
     }
   }
@@ -55,26 +67,53 @@ program_options parse_program_options(const std::vector<std::string>& arguments)
   return o;
 }
 
+namespace {
+
+// --help in sections, each a heading and lines of at most 80 columns;
+// the sections of commands to come go between the options and the
+// environment.
+constexpr const char* usage_synopsis =
+    "Usage: k1tonquill [--midi PORT | --emulate[=OPTIONS]] [S FILE...]\n"
+    "       k1tonquill --list-ports | -h | --help | -V | --version\n"
+    "\n"
+    "A patch librarian for the Kawai K1, K1m and K1r.\n";
+
+constexpr const char* usage_options =
+    "\n"
+    "Options:\n"
+    "  --midi PORT          a real MIDI interface: an ALSA raw MIDI name (hw:1,0,0,\n"
+    "                       or virtual) or a byte device (/dev/snd/midiC1D0, a\n"
+    "                       serial line, a pty)\n"
+    "  --emulate[=OPTIONS]  the built-in emulated K1; OPTIONS, comma-separated:\n"
+    "                       nocard, protect, silent, stall=N, sensing, irq=N, fast\n"
+    "  --list-ports         print the MIDI ports that can be seen, one a line\n"
+    "  -h, --help           print this text\n"
+    "  -V, --version        print the version\n"
+    "  S FILE...            send up to eight bank files at start-up, then offer\n"
+    "                       the exit dialog\n";
+
+constexpr const char* usage_environment =
+    "\n"
+    "Environment:\n"
+    "  K1TONQUILL_MIDI      the port used without --midi or --emulate\n"
+    "  NO_COLOR             when set and not empty, the monochrome screen\n"
+    "  TERM                 the terminal type\n"
+    "  LC_ALL, LANG         a UTF-8 locale shows the frames and blocks as drawn\n";
+
+constexpr const char* usage_notes =
+    "\n"
+    "Without --midi or --emulate the port named by K1TONQUILL_MIDI is used, else\n"
+    "the first hardware MIDI port, else the program runs without an interface.\n"
+    "Words after -- are never taken as options.\n"
+    "\n"
+    "Exit status: 0 after the exit dialog, 1 when the program cannot run (no\n"
+    "terminal), 2 for a usage error or a port that cannot be opened, 128 + N\n"
+    "after signal N (130 after Ctrl-C).\n";
+
+}  // namespace
+
 std::string usage_text() {
-  return "Usage: k1tonquill [--midi PORT | --emulate[=OPTIONS]] [S FILE...]\n"
-         "       k1tonquill --list-ports | --help | --version\n"
-         "\n"
-         "A patch librarian for the Kawai K1, K1m and K1r.\n"
-         "\n"
-         "  --midi PORT          a real MIDI interface: an ALSA raw MIDI name (hw:1,0,0,\n"
-         "                       or virtual) or a byte device (/dev/snd/midiC1D0, a\n"
-         "                       serial line, a pty)\n"
-         "  --emulate[=OPTIONS]  the built-in emulated K1; OPTIONS, comma-separated:\n"
-         "                       nocard, protect, silent, stall=N, sensing, irq=N, fast\n"
-         "  --list-ports         print the MIDI ports that can be seen, one a line\n"
-         "  --help               print this text\n"
-         "  --version            print the version\n"
-         "  S FILE...            send up to eight bank files at start-up, then offer\n"
-         "                       the exit dialog\n"
-         "\n"
-         "Without --midi or --emulate the port named by K1TONQUILL_MIDI is used, else\n"
-         "the first hardware MIDI port, else the program runs without an interface.\n"
-         "Words after -- are never taken as options.\n";
+  return std::string(usage_synopsis) + usage_options + usage_environment + usage_notes;
 }
 
 std::string version_text() { return "k1tonquill 2.0\n"; }

@@ -2,6 +2,7 @@
 // The program's own command-line options, taken out of the arguments
 // before what is left becomes the command-line text.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace k1 {
@@ -22,6 +23,11 @@ struct program_options {
 };
 
 program_options parse_program_options(const std::vector<std::string>& arguments);
+
+// The options every command answers, the program and each subcommand:
+// -h or --help sets `help`, -V or --version sets `version`. False for any
+// other argument, which is left for the caller.
+bool take_help_or_version(std::string_view argument, bool& help, bool& version);
 
 // What --help prints.
 std::string usage_text();

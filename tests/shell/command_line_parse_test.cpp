@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       options_case{{"--midi", "hw:1,0,0", "S"}, midi_choice::port, "hw:1,0,0", {"S"}},
                       options_case{{"--midi=/dev/ttyS0"}, midi_choice::port, "/dev/ttyS0", {}},
                       options_case{{"S", "my bank.k1"}, midi_choice::automatic, "", {"S", "my bank.k1"}},
+                      options_case{{"S", "-", "a.k1"}, midi_choice::automatic, "", {"S", "-", "a.k1"}},
                       // After "--" even a name that looks like an option is a word.
                       options_case{{"--emulate", "--", "S", "--help"}, midi_choice::emulate, "", {"S", "--help"}}));
 
@@ -90,7 +91,8 @@ TEST(program_options_parse, reports_unusable_arguments_in_one_line) {
     std::vector<std::string> arguments;
     const char* names;
   };
-  for (const bad& b : {bad{{"--midi"}, "--midi"}, bad{{"--midi="}, "--midi"}, bad{{"--frobnicate"}, "--frobnicate"},
+  for (const bad& b : {bad{{"--midi"}, "--midi"}, bad{{"--midi="}, "--midi"}, bad{{"--frobnicate"}, "--frobnicate"}, bad{{"-x"}, "-x"},
+                       bad{{"S", "-hV"}, "-hV"},
                        bad{{"--emulate", "--midi", "x"}, "--midi"}}) {
     const program_options o = parse_program_options(b.arguments);
     EXPECT_NE(o.error.find(b.names), std::string::npos) << o.error;
@@ -104,6 +106,91 @@ TEST(program_options_parse, sees_the_informational_options) {
   EXPECT_TRUE(o.help);
   EXPECT_TRUE(o.version);
   EXPECT_EQ(version_text(), "k1tonquill 2.0\n");
+}
+
+TEST(program_options_parse, help_and_version_have_short_forms_anywhere_before_the_double_dash) {
+  struct informational {
+    std::vector<std::string> arguments;
+    bool help;
+    bool version;
+  };
+  for (const informational& c : {informational{{"-h"}, true, false}, informational{{"-V"}, false, true},
+                                 informational{{"S", "A.K1", "-h"}, true, false},
+                                 informational{{"--emulate", "-V", "S"}, false, true},
+                                 informational{{"-h", "-V"}, true, true}, informational{{"--", "-h", "-V"}, false, false},
+                                 // The word after --midi is its port, whatever it looks like.
+                                 informational{{"--midi", "-h"}, false, false}}) {
+    const program_options o = parse_program_options(c.arguments);
+    EXPECT_EQ(o.help, c.help) << c.arguments.size();
+    EXPECT_EQ(o.version, c.version) << c.arguments.size();
+    EXPECT_EQ(o.error, "");
+  }
+}
+
+TEST(program_options_parse, the_shared_helper_takes_exactly_the_four_spellings) {
+  struct spelling {
+    const char* argument;
+    bool taken;
+    bool help;
+    bool version;
+  };
+  for (const spelling& c : {spelling{"-h", true, true, false}, spelling{"--help", true, true, false},
+                            spelling{"-V", true, false, true}, spelling{"--version", true, false, true},
+                            spelling{"-v", false, false, false}, spelling{"-H", false, false, false},
+                            spelling{"--h", false, false, false}, spelling{"-hV", false, false, false},
+                            spelling{"--help=x", false, false, false}, spelling{"help", false, false, false}}) {
+    bool help = false;
+    bool version = false;
+    EXPECT_EQ(take_help_or_version(c.argument, help, version), c.taken) << c.argument;
+    EXPECT_EQ(help, c.help) << c.argument;
+    EXPECT_EQ(version, c.version) << c.argument;
+  }
+}
+
+std::vector<std::string> help_lines() {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : usage_text()) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  EXPECT_EQ(line, "") << "the help text ends without a line end";
+  return lines;
+}
+
+TEST(program_options_help, fits_80_columns_in_plain_ascii) {
+  for (const std::string& line : help_lines()) {
+    EXPECT_LE(line.size(), 80u) << line;
+    for (char c : line) EXPECT_TRUE(c >= ' ' && c <= '~') << line;
+  }
+}
+
+TEST(program_options_help, names_every_option_and_environment_variable) {
+  const std::string help = usage_text();
+  for (const char* name : {"--midi", "--emulate", "--list-ports", "-h,", "--help", "-V,", "--version", "S FILE",
+                           "K1TONQUILL_MIDI", "NO_COLOR", "TERM", "LANG", "Exit status"}) {
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+}
+
+TEST(program_options_help, every_option_it_names_is_one_the_parser_takes) {
+  // The option at the front of each line of the options section, as a
+  // user would copy it from there.
+  int named = 0;
+  for (const std::string& line : help_lines()) {
+    if (!line.starts_with("  -")) continue;
+    std::string option = line.substr(2, line.find_first_of(" ,[", 2) - 2);
+    std::vector<std::string> arguments = {option};
+    if (option == "--midi") arguments.push_back("hw:1,0,0");
+    const program_options o = parse_program_options(arguments);
+    EXPECT_EQ(o.error, "") << option;
+    ++named;
+  }
+  EXPECT_GE(named, 5);
 }
 
 }  // namespace

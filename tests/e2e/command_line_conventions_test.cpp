@@ -1,0 +1,76 @@
+// The built program on the command line as a script sees it: what it
+// prints, where, and its exit status, with no terminal at all.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "shell/program_options.h"
+#include "tmux_session.h"
+
+namespace k1::testing {
+namespace {
+
+finished_run run_program(const std::vector<std::string>& arguments, const std::vector<std::string>& env = {}) {
+  return run_to_end(built_program().string(), arguments, env);
+}
+
+std::string shown(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const std::string& a : arguments) text += " " + a;
+  return text;
+}
+
+TEST(command_line_conventions, help_and_version_in_short_and_long_form_print_on_stdout_and_end_with_0) {
+  struct informational {
+    std::vector<std::string> arguments;
+    std::string printed;
+  };
+  for (const informational& c : {informational{{"-h"}, usage_text()}, informational{{"--help"}, usage_text()},
+                                 informational{{"--emulate", "-h"}, usage_text()},
+                                 informational{{"S", "A.K1", "-h"}, usage_text()},
+                                 informational{{"-V"}, version_text()}, informational{{"--version"}, version_text()},
+                                 informational{{"--midi", "hw:97,0,0", "-V"}, version_text()}}) {
+    const finished_run r = run_program(c.arguments);
+    EXPECT_EQ(r.status, 0) << shown(c.arguments);
+    EXPECT_EQ(r.out, c.printed) << shown(c.arguments);
+    EXPECT_EQ(r.err, "") << shown(c.arguments);
+  }
+}
+
+TEST(command_line_conventions, usage_errors_and_unopenable_ports_give_one_line_on_stderr_and_status_2) {
+  struct refused {
+    std::vector<std::string> arguments;
+    std::vector<std::string> env;
+    std::string names;
+  };
+  for (const refused& c : {refused{{"--frobnicate"}, {}, "unknown option --frobnicate"},
+                           refused{{"-x"}, {}, "unknown option -x"},
+                           refused{{"S", "-q", "A.K1"}, {}, "unknown option -q"},
+                           refused{{"--midi"}, {}, "--midi needs a port name"},
+                           refused{{"--emulate", "--midi", "hw:1,0,0"}, {}, "only one of --midi and --emulate"},
+                           refused{{"--emulate=loud"}, {}, "bad emulation options \"loud\""},
+                           refused{{"--midi", "/nonexistent-k1-dir/port"}, {}, "/nonexistent-k1-dir/port"},
+                           refused{{"--midi", "hw:97,0,0"}, {}, "hw:97,0,0"},
+                           refused{{}, {"K1TONQUILL_MIDI=/nonexistent-k1-dir/env-port"}, "env-port"}}) {
+    const finished_run r = run_program(c.arguments, c.env);
+    EXPECT_EQ(r.status, 2) << shown(c.arguments) << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << shown(c.arguments);
+    const std::vector<std::string> lines = lines_of(r.err);
+    ASSERT_EQ(lines.size(), 1u) << shown(c.arguments) << "\n" << r.err;
+    EXPECT_TRUE(lines[0].starts_with("k1tonquill: ")) << lines[0];
+    EXPECT_NE(lines[0].find(c.names), std::string::npos) << lines[0];
+  }
+}
+
+TEST(command_line_conventions, a_file_name_with_a_leading_dash_goes_after_the_double_dash) {
+  // Taken as a word, it reaches the full screen, which refuses to start
+  // without a terminal: proof that it was not taken as an option.
+  const finished_run r = run_program({"--emulate", "--", "S", "-x.K1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("needs a terminal"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace k1::testing

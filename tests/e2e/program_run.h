@@ -1,0 +1,24 @@
+#pragma once
+// The built program run to its end without a terminal, as a script runs
+// it: standard input from /dev/null, what it prints caught.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace k1::testing {
+
+struct finished_run {
+  std::optional<int> status;  // none: it did not end in time and was killed
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `arguments`; K1TONQUILL_MIDI is taken out of the
+// environment and each "NAME=value" of `environment` is added.
+finished_run run_to_end(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment = {});
+
+// The lines of a text, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+
+}  // namespace k1::testing
