@@ -15,6 +15,7 @@
 #include "platform/links/emulated_k1.h"
 #include "platform/links/midi_port_error.h"
 #include "platform/links/midi_ports.h"
+#include "platform/links/port_listing.h"
 #include "platform/links/tty_restore_hooks.h"
 #include "platform/machine/machine.h"
 #include "platform/terminal/terminal_host.h"
@@ -90,13 +91,13 @@ std::optional<midi_side> choose_midi_side(const k1::program_options& o, const k1
   return side;
 }
 
-int list_ports() {
-  const std::vector<std::string> ports = k1::list_midi_ports();
-  if (ports.empty()) {
+int list_ports(bool with_serial_lines) {
+  const std::string listing = k1::format_port_listing(k1::survey_ports(with_serial_lines));
+  if (listing.empty()) {
     std::fprintf(stderr, "k1tonquill: no MIDI ports found\n");
     return 0;
   }
-  for (const std::string& name : ports) std::printf("%s\n", name.c_str());
+  std::fputs(listing.c_str(), stdout);
   return 0;
 }
 
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
     std::fputs(k1::version_text().c_str(), stdout);
     return 0;
   }
-  if (o.list_ports) return list_ports();
+  if (o.list_ports) return list_ports(o.list_serial_lines);
   // A crash runs no destructor: the MIDI line's mode and a half-written
   // save are put right by the terminal layer's crash handlers instead.
   k1::set_tty_restore_hooks({k1::register_tty_restore, k1::unregister_tty_restore});

@@ -56,6 +56,9 @@ program_options parse_program_options(const std::vector<std::string>& arguments)
       o.emulate_options = a.substr(10);
     } else if (a == "--list-ports") {
       o.list_ports = true;
+    } else if (a == "--list-ports=all") {
+      o.list_ports = true;
+      o.list_serial_lines = true;
     } else if (o.error.empty()) {
       // A single dash too: a name that begins with one goes after "--".
       o.error = "unknown option " + a + " (see --help)";
@@ -74,7 +77,7 @@ namespace {
 // environment.
 constexpr const char* usage_synopsis =
     "Usage: k1tonquill [--midi PORT | --emulate[=OPTIONS]] [S FILE...]\n"
-    "       k1tonquill --list-ports | -h | --help | -V | --version\n"
+    "       k1tonquill --list-ports[=all] | -h | --help | -V | --version\n"
     "\n"
     "A patch librarian for the Kawai K1, K1m and K1r.\n";
 
@@ -86,7 +89,8 @@ constexpr const char* usage_options =
     "                       serial line, a pty)\n"
     "  --emulate[=OPTIONS]  the built-in emulated K1; OPTIONS, comma-separated:\n"
     "                       nocard, protect, silent, stall=N, sensing, irq=N, fast\n"
-    "  --list-ports         print the MIDI ports that can be seen, one a line\n"
+    "  --list-ports[=all]   print the MIDI ports as amidi -l does, then the raw\n"
+    "                       MIDI device nodes; with =all also the serial lines\n"
     "  -h, --help           print this text\n"
     "  -V, --version        print the version\n"
     "  S FILE...            send up to eight bank files at start-up, then offer\n"

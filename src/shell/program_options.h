@@ -14,6 +14,7 @@ struct program_options {
   std::string port;              // with midi_choice::port
   std::string emulate_options;   // with midi_choice::emulate, as written after "="
   bool list_ports = false;
+  bool list_serial_lines = false;  // --list-ports=all
   bool help = false;
   bool version = false;
   // Every argument that is not an option, in order; after "--" all are.

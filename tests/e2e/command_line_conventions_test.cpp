@@ -49,6 +49,7 @@ TEST(command_line_conventions, usage_errors_and_unopenable_ports_give_one_line_o
                            refused{{"-x"}, {}, "unknown option -x"},
                            refused{{"S", "-q", "A.K1"}, {}, "unknown option -q"},
                            refused{{"--midi"}, {}, "--midi needs a port name"},
+                           refused{{"--list-ports=some"}, {}, "unknown option --list-ports=some"},
                            refused{{"--emulate", "--midi", "hw:1,0,0"}, {}, "only one of --midi and --emulate"},
                            refused{{"--emulate=loud"}, {}, "bad emulation options \"loud\""},
                            refused{{"--midi", "/nonexistent-k1-dir/port"}, {}, "/nonexistent-k1-dir/port"},
@@ -61,6 +62,21 @@ TEST(command_line_conventions, usage_errors_and_unopenable_ports_give_one_line_o
     ASSERT_EQ(lines.size(), 1u) << shown(c.arguments) << "\n" << r.err;
     EXPECT_TRUE(lines[0].starts_with("k1tonquill: ")) << lines[0];
     EXPECT_NE(lines[0].find(c.names), std::string::npos) << lines[0];
+  }
+}
+
+TEST(command_line_conventions, the_port_listing_has_its_header_or_says_there_is_nothing_and_ends_with_0) {
+  // Whatever this machine has: a listing on stdout, or the one line that
+  // there is nothing, on stderr.
+  for (const char* option : {"--list-ports", "--list-ports=all"}) {
+    const finished_run r = run_program({option});
+    EXPECT_EQ(r.status, 0) << option;
+    if (r.out.empty()) {
+      EXPECT_EQ(r.err, "k1tonquill: no MIDI ports found\n") << option;
+    } else {
+      EXPECT_TRUE(r.out.starts_with("Dir Device    Name\n")) << option << "\n" << r.out;
+      EXPECT_EQ(r.err, "") << option;
+    }
   }
 }
 

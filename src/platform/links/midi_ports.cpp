@@ -11,11 +11,10 @@
 
 #include "platform/links/alsa_rawmidi_link.h"
 #include "platform/links/byte_device_link.h"
+#include "platform/links/port_listing.h"
 
 namespace k1 {
 namespace {
-
-constexpr const char* raw_midi_directory = "/dev/snd";
 
 // A decimal number at the front of `text`, taken off it.
 std::optional<int> take_number(std::string_view& text) {
@@ -30,49 +29,6 @@ bool take_prefix(std::string_view& text, std::string_view prefix) {
   if (!text.starts_with(prefix)) return false;
   text.remove_prefix(prefix.size());
   return true;
-}
-
-// Subdevices of one stream of a raw MIDI device; 0 when it has none.
-unsigned subdevices(snd_ctl_t* ctl, int device, snd_rawmidi_stream_t stream) {
-  snd_rawmidi_info_t* info = nullptr;
-  if (snd_rawmidi_info_malloc(&info) < 0) return 0;
-  snd_rawmidi_info_set_device(info, unsigned(device));
-  snd_rawmidi_info_set_subdevice(info, 0);
-  snd_rawmidi_info_set_stream(info, stream);
-  const unsigned count = snd_ctl_rawmidi_info(ctl, info) < 0 ? 0 : snd_rawmidi_info_get_subdevices_count(info);
-  snd_rawmidi_info_free(info);
-  return count;
-}
-
-void add_ports_of_card(int card, std::vector<std::string>& ports) {
-  snd_ctl_t* ctl = nullptr;
-  if (snd_ctl_open(&ctl, ("hw:" + std::to_string(card)).c_str(), 0) < 0) return;
-  int device = -1;
-  while (snd_ctl_rawmidi_next_device(ctl, &device) >= 0 && device >= 0) {
-    // The K1 needs both directions.
-    const unsigned both = std::min(subdevices(ctl, device, SND_RAWMIDI_STREAM_OUTPUT),
-                                   subdevices(ctl, device, SND_RAWMIDI_STREAM_INPUT));
-    for (unsigned sub = 0; sub < both; ++sub) ports.push_back(alsa_port_name(card, device, int(sub)));
-  }
-  snd_ctl_close(ctl);
-}
-
-std::vector<std::string> alsa_hardware_ports() {
-  silence_alsa_errors();
-  std::vector<std::string> ports;
-  int card = -1;
-  while (snd_card_next(&card) >= 0 && card >= 0) add_ports_of_card(card, ports);
-  return ports;
-}
-
-std::vector<std::string> raw_midi_nodes() {
-  std::vector<std::string> paths;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(raw_midi_directory, error)) {
-    if (raw_midi_node(entry.path().filename().string())) paths.push_back(entry.path().string());
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
 }
 
 }  // namespace
@@ -105,22 +61,6 @@ std::optional<std::pair<int, int>> raw_midi_node(std::string_view file_name) {
   if (!device || !file_name.empty()) return std::nullopt;
   return std::pair{*card, *device};
 }
-
-std::vector<std::string> merge_port_lists(const std::vector<std::string>& alsa_ports,
-                                          const std::vector<std::string>& node_paths) {
-  std::set<std::pair<int, int>> listed;
-  for (const std::string& name : alsa_ports) {
-    if (const auto cd = alsa_card_device(name)) listed.insert(*cd);
-  }
-  std::vector<std::string> ports = alsa_ports;
-  for (const std::string& path : node_paths) {
-    const auto cd = raw_midi_node(std::filesystem::path(path).filename().string());
-    if (cd && !listed.contains(*cd)) ports.push_back(path);
-  }
-  return ports;
-}
-
-std::vector<std::string> list_midi_ports() { return merge_port_lists(alsa_hardware_ports(), raw_midi_nodes()); }
 
 std::unique_ptr<midi_link> open_midi_port(const std::string& name) {
   if (name.empty()) throw std::runtime_error("no MIDI port named");

@@ -25,13 +25,6 @@ std::string alsa_port_name(int card, int device, int subdevice);
 std::optional<std::pair<int, int>> alsa_card_device(std::string_view name);
 // Card and device of a raw MIDI node's file name, "midiC1D0".
 std::optional<std::pair<int, int>> raw_midi_node(std::string_view file_name);
-// The ALSA ports first, then the node paths of any device ALSA did not list.
-std::vector<std::string> merge_port_lists(const std::vector<std::string>& alsa_ports,
-                                          const std::vector<std::string>& node_paths);
-
-// The hardware raw MIDI ports that can both send and receive, as ALSA
-// names, and the /dev/snd/midi* nodes of any others ALSA did not list.
-std::vector<std::string> list_midi_ports();
 
 // Opens the named port; throws midi_port_error (a one-line message naming
 // it, and the reason alone) when it cannot be opened or is no MIDI port.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/links/byte_device_link.h"
+#include "platform/links/port_listing.h"
 
 namespace k1 {
 namespace {
@@ -71,17 +72,6 @@ TEST(midi_ports, alsa_names_and_raw_midi_nodes_give_card_and_device) {
     EXPECT_EQ(alsa_card_device(c.text), c.alsa);
     EXPECT_EQ(raw_midi_node(c.text), c.node);
   }
-}
-
-TEST(midi_ports, the_list_names_each_device_once_alsa_first) {
-  const std::vector<std::string> alsa = {"hw:1,0,0", "hw:1,0,1", "hw:2,0,0"};
-  const std::vector<std::string> nodes = {"/dev/snd/midiC1D0", "/dev/snd/midiC1D1", "/dev/snd/midiC2D0",
-                                          "/dev/snd/midiC3D0"};
-  EXPECT_EQ(merge_port_lists(alsa, nodes),
-            std::vector<std::string>({"hw:1,0,0", "hw:1,0,1", "hw:2,0,0", "/dev/snd/midiC1D1", "/dev/snd/midiC3D0"}));
-  EXPECT_EQ(merge_port_lists({}, nodes), nodes);
-  EXPECT_EQ(merge_port_lists(alsa, {}), alsa);
-  EXPECT_TRUE(merge_port_lists({}, {}).empty());
 }
 
 TEST(midi_ports, a_device_path_opens_a_byte_device_link) {
