@@ -9,7 +9,7 @@ CONFIGURE  = cmake -S . -G Ninja -DK1_WERROR=ON
 # Whether a build directory was configured with the test suite.
 has_tests  = grep -qs '^K1_TESTS:BOOL=ON' $(1)/CMakeCache.txt
 
-.PHONY: all deps deps-run build build-asan run test test-normal test-asan bench fuzz clean
+.PHONY: all deps deps-run program build build-asan run install test test-normal test-asan bench fuzz clean
 
 all: build
 
@@ -21,10 +21,17 @@ deps-run:
 
 # The first run builds the program alone; the test suite joins the same
 # build directory later, when `make test` asks for it.
-run: deps-run
+program: deps-run
 	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK1_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target k1tonquill
+
+run: program
 	./$(BUILD)/k1tonquill --emulate
+
+# The stripped program, its manual page and the README under PREFIX
+# (DESTDIR, when set, goes in front of it).
+install: program
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 build: deps
 	@$(call has_tests,$(BUILD)) || $(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK1_TESTS=ON
