@@ -9,7 +9,7 @@ CONFIGURE  = cmake -S . -G Ninja -DK1_WERROR=ON
 # Whether a build directory was configured with the test suite.
 has_tests  = grep -qs '^K1_TESTS:BOOL=ON' $(1)/CMakeCache.txt
 
-.PHONY: all deps deps-run program build build-asan run install test test-normal test-asan bench fuzz clean
+.PHONY: all deps deps-run program build build-asan run install test test-normal test-asan bench fuzz pictures clean
 
 all: build
 
@@ -55,6 +55,10 @@ bench: build
 
 fuzz:
 	fuzz/run
+
+# docs/pictures/*.svg, the screens the README shows.
+pictures: build
+	BUILD=$(BUILD) scripts/pictures
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz

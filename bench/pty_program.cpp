@@ -138,6 +138,27 @@ bool pty_program::shows(const std::string& text) const {
   return false;
 }
 
+terminal_cell pty_program::cell(int r, int c) const {
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &raw);
+  terminal_cell cell;
+  if (raw.chars[0] != 0) cell.ch = char32_t(raw.chars[0]);
+  const auto index_of = [](const VTermColor& colour, bool is_default) {
+    return !is_default && VTERM_COLOR_IS_INDEXED(&colour) ? int(colour.indexed.idx) : -1;
+  };
+  cell.foreground_index = index_of(raw.fg, VTERM_COLOR_IS_DEFAULT_FG(&raw.fg));
+  cell.background_index = index_of(raw.bg, VTERM_COLOR_IS_DEFAULT_BG(&raw.bg));
+  VTermColor fg = raw.fg;
+  VTermColor bg = raw.bg;
+  vterm_screen_convert_color_to_rgb(screen_, &fg);
+  vterm_screen_convert_color_to_rgb(screen_, &bg);
+  cell.foreground_rgb = uint32_t(fg.rgb.red) << 16 | uint32_t(fg.rgb.green) << 8 | fg.rgb.blue;
+  cell.background_rgb = uint32_t(bg.rgb.red) << 16 | uint32_t(bg.rgb.green) << 8 | bg.rgb.blue;
+  cell.bold = raw.attrs.bold != 0;
+  cell.reverse = raw.attrs.reverse != 0;
+  return cell;
+}
+
 double pty_program::cpu_seconds() const {
   std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

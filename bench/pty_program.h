@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,19 @@ struct VTermScreen;
 namespace k1::bench {
 
 using steady = std::chrono::steady_clock;
+
+// One cell as the terminal holds it.
+struct terminal_cell {
+  char32_t ch = U' ';
+  // Palette indexes, -1 for the terminal's default colour or a direct
+  // colour; the colours as libvterm shows them, 0xRRGGBB.
+  int foreground_index = -1;
+  int background_index = -1;
+  uint32_t foreground_rgb = 0;
+  uint32_t background_rgb = 0;
+  bool bold = false;
+  bool reverse = false;
+};
 
 class pty_program {
  public:
@@ -37,6 +51,7 @@ class pty_program {
   // The row's characters with their colours, to see a change of highlight.
   std::string row_signature(int r) const;
   bool shows(const std::string& text) const;
+  terminal_cell cell(int r, int c) const;  // 1-based
 
   // Terminal bytes written by the program so far, and when the last came.
   size_t output_bytes() const { return output_bytes_; }
