@@ -9,7 +9,7 @@ CONFIGURE  = cmake -S . -G Ninja -DK1_WERROR=ON
 # Whether a build directory was configured with the test suite.
 has_tests  = grep -qs '^K1_TESTS:BOOL=ON' $(1)/CMakeCache.txt
 
-.PHONY: all deps deps-run program build build-asan run install test test-normal test-asan bench fuzz pictures clean
+.PHONY: all deps deps-run program build build-asan run install test test-normal test-asan bench fuzz pictures lint clean
 
 all: build
 
@@ -55,6 +55,10 @@ bench: build
 
 fuzz:
 	fuzz/run
+
+# clang-tidy with the checks of .clang-tidy over everything the build compiles.
+lint: build
+	BUILD=$(BUILD) JOBS=$(JOBS) scripts/lint
 
 # docs/pictures/*.svg, the screens the README shows.
 pictures: build
