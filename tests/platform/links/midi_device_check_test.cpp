@@ -160,8 +160,8 @@ TEST(midi_device_check, a_path_that_is_no_midi_port_is_refused_with_its_reason_a
          sockaddr_un address{};
          address.sun_family = AF_UNIX;
          std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
-         bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-         listen(s, 1);
+         EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         EXPECT_EQ(listen(s, 1), 0);
          close(s);  // the socket's name stays, with nobody behind it
          return p;
        },
