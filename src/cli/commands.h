@@ -1,0 +1,9 @@
+#pragma once
+// The subcommands, each run with its arguments parsed and counted.
+#include "cli/command.h"
+
+namespace k1 {
+
+int run_info(command_context& c, const parsed_arguments& a);
+
+}  // namespace k1

@@ -1,0 +1,123 @@
+#include "cli/subcommands.h"
+
+#include <unistd.h>
+
+#include <exception>
+#include <filesystem>
+#include <new>
+
+#include "cli/command_signals.h"
+#include "cli/commands.h"
+#include "cli/printable_text.h"
+
+namespace k1 {
+namespace {
+
+constexpr std::string_view program_name = "k1tonquill";
+// Where the summaries of the program's --help start.
+constexpr size_t summary_column = 34;
+
+const std::vector<subcommand>& table() {
+  static const std::vector<subcommand> all = {
+      {"info", "FILE [--json]", "the bank's kind, patch names and checksums",
+       {{"FILE"}, {{"--json"}}},
+       "Prints the kind of bank FILE holds and its patches in the viewer's order\n"
+       "(bank by bank, A-1 to A-8, B-1 to B-8 and so on), each with its name and\n"
+       "whether its record's checksum holds.\n"
+       "\n"
+       "  --json      one JSON object instead (its schema is in the README)\n"
+       "  -h, --help  print this text\n"
+       "\n"
+       "Exit status: 0 when every checksum holds, 1 when one fails (after\n"
+       "printing everything) or FILE is no bank file, 2 for a usage error.\n",
+       exit_status::failed, run_info},
+  };
+  return all;
+}
+
+std::string usage_line(const subcommand& s) {
+  return "Usage: " + std::string(program_name) + " " + std::string(s.name) + " " + std::string(s.synopsis) + "\n";
+}
+
+void write_failure(command_context& c, const std::string& line) {
+  c.err.write(std::string(program_name) + ": " + without_control_bytes(line) + "\n");
+}
+
+}  // namespace
+
+const std::vector<subcommand>& subcommands() { return table(); }
+
+const subcommand* find_subcommand(std::string_view word) {
+  for (const subcommand& s : table()) {
+    if (s.name == word) return &s;
+  }
+  return nullptr;
+}
+
+std::string subcommand_help(const subcommand& s) {
+  return usage_line(s) + "\n" + std::string(s.help);
+}
+
+std::string subcommands_help() {
+  std::string text = "\nCommands (each with its own --help; FILE is used exactly as given):\n";
+  for (const subcommand& s : table()) {
+    std::string left = "  " + std::string(s.name) + " " + std::string(s.synopsis);
+    if (left.size() >= summary_column) {
+      text += left + "\n";
+      left.clear();
+    }
+    left.resize(summary_column, ' ');
+    text += left + std::string(s.summary) + "\n";
+  }
+  text += "Commands exit 0 on success, 1 when a file fails, 2 for a usage error.\n";
+  return text;
+}
+
+int run_subcommand(const subcommand& s, std::span<const std::string> words, command_context& c) {
+  const parsed_arguments a = parse_arguments(words, s.arguments);
+  if (a.help) {
+    c.out.write(subcommand_help(s));
+    return c.out.failed() ? s.failure_status : exit_status::success;
+  }
+  if (!a.error.empty()) {
+    write_failure(c, std::string(s.name) + ": " + a.error + " (see " + std::string(program_name) + " " +
+                         std::string(s.name) + " --help)");
+    return exit_status::usage;
+  }
+  int status = s.failure_status;
+  try {
+    status = s.run(c, a);
+  } catch (const command_failure& f) {
+    // Once standard output is gone the run ends quietly.
+    if (c.out.failed()) return s.failure_status;
+    write_failure(c, f.what());
+    return f.what_kind() == command_failure::kind::usage ? exit_status::usage : s.failure_status;
+  } catch (const std::bad_alloc&) {
+    write_failure(c, std::string(s.name) + ": out of memory");
+    return s.failure_status;
+  } catch (const std::exception& e) {
+    write_failure(c, std::string(s.name) + ": " + e.what());
+    return s.failure_status;
+  }
+  return c.out.failed() ? s.failure_status : status;
+}
+
+std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return std::nullopt;
+  const subcommand* s = find_subcommand(arguments.front());
+  if (!s) return std::nullopt;
+  const command_signal_guard signals;
+  descriptor_output out(STDOUT_FILENO);
+  descriptor_output err(STDERR_FILENO);
+  std::error_code no_directory;
+  const std::filesystem::path here = std::filesystem::current_path(no_directory);
+  if (no_directory) {
+    err.write(std::string(program_name) + ": the current directory: " + no_directory.message() + "\n");
+    return s->failure_status;
+  }
+  file_system files(here);
+  command_context c{files, out, err};
+  return run_subcommand(*s, std::span<const std::string>(arguments).subspan(1), c);
+}
+
+}  // namespace k1
