@@ -31,6 +31,33 @@ const std::vector<subcommand>& table() {
        "Exit status: 0 when every checksum holds, 1 when one fails (after\n"
        "printing everything) or FILE is no bank file, 2 for a usage error.\n",
        exit_status::failed, run_info},
+      {"export", "FILE OUT.syx [--force]", "the bank's block dumps as a .syx file",
+       {{"FILE", "OUT.syx"}, {{"--force"}}},
+       "Writes the block dumps of the bank in FILE to OUT.syx exactly as they go\n"
+       "to the K1: one block, or the three of All Data, without the bank file's\n"
+       "trailing byte. A bank with a record whose checksum fails is not exported.\n"
+       "\n"
+       "  --force     replace an existing OUT.syx, or one whose name differs only\n"
+       "              in case\n"
+       "  -h, --help  print this text\n"
+       "\n"
+       "Exit status: 0 when written, 1 when a file fails, 2 for a usage error.\n",
+       exit_status::failed, run_export},
+      {"import", "IN.syx FILE [--force]", "a bank file from the K1 dumps in a .syx",
+       {{"IN.syx", "FILE"}, {{"--force"}}},
+       "Makes the bank file FILE from the K1 block dumps in IN.syx, sent on any\n"
+       "MIDI channel; other messages, and real-time bytes between and inside the\n"
+       "dumps, are left out. Exactly one block dump gives that bank; the blocks I,\n"
+       "i and M of one memory, in any order, give All Data. Each dump must be\n"
+       "whole and every record's checksum must hold.\n"
+       "\n"
+       "  --force     replace an existing FILE, or one whose name differs only in\n"
+       "              case\n"
+       "  -h, --help  print this text\n"
+       "\n"
+       "Exit status: 0 when saved; 1 when IN.syx holds no such bank (one line says\n"
+       "what was found) or a file fails; 2 for a usage error.\n",
+       exit_status::failed, run_import},
   };
   return all;
 }
