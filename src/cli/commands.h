@@ -7,5 +7,7 @@ namespace k1 {
 int run_info(command_context& c, const parsed_arguments& a);
 int run_export(command_context& c, const parsed_arguments& a);
 int run_import(command_context& c, const parsed_arguments& a);
+int run_rename(command_context& c, const parsed_arguments& a);
+int run_copy(command_context& c, const parsed_arguments& a);
 
 }  // namespace k1

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -16,6 +17,11 @@ namespace {
 constexpr std::string_view program_name = "k1tonquill";
 // Where the summaries of the program's --help start.
 constexpr size_t summary_column = 34;
+
+constexpr std::string_view slot_help =
+    "SLOT is [B:]L-N: B the bank as the viewer titles it (I i E e M, M the\n"
+    "Multi bank), needed in an All Data file and checked otherwise; L A to D;\n"
+    "N 1 to 8. Case counts: I:A-1, i:B-4, M:D-8, A-1.\n";
 
 const std::vector<subcommand>& table() {
   static const std::vector<subcommand> all = {
@@ -58,8 +64,32 @@ const std::vector<subcommand>& table() {
        "Exit status: 0 when saved; 1 when IN.syx holds no such bank (one line says\n"
        "what was found) or a file fails; 2 for a usage error.\n",
        exit_status::failed, run_import},
+      {"rename", "FILE SLOT NAME", "a new name for one patch",
+       {{"FILE", "SLOT", "NAME"}, {}},
+       "Gives the patch at SLOT of the bank file FILE the name NAME (printable\n"
+       "ASCII, at most 10 characters, padded with blanks) and saves FILE whole,\n"
+       "with that record's checksum made right.\n"
+       "\n"
+       "  -h, --help  print this text\n"
+       "\n",
+       exit_status::failed, run_rename},
+      {"copy", "FROM_FILE SLOT TO_FILE SLOT", "one patch copied over another",
+       {{"FROM_FILE", "SLOT", "TO_FILE", "SLOT"}, {}},
+       "Copies the patch at the first SLOT of FROM_FILE over the patch at the\n"
+       "second SLOT of TO_FILE, which may be the same file, and saves TO_FILE\n"
+       "whole with that record's checksum made right. A Single patch goes into a\n"
+       "Single bank and a Multi into a Multi bank, never across.\n"
+       "\n"
+       "  -h, --help  print this text\n"
+       "\n",
+       exit_status::failed, run_copy},
   };
   return all;
+}
+
+bool takes_slots(const subcommand& s) {
+  const std::vector<std::string_view>& p = s.arguments.positionals;
+  return std::find(p.begin(), p.end(), "SLOT") != p.end();
 }
 
 std::string usage_line(const subcommand& s) {
@@ -82,7 +112,13 @@ const subcommand* find_subcommand(std::string_view word) {
 }
 
 std::string subcommand_help(const subcommand& s) {
-  return usage_line(s) + "\n" + std::string(s.help);
+  std::string text = usage_line(s) + "\n" + std::string(s.help);
+  if (takes_slots(s)) {
+    text += slot_help;
+    text += "\nExit status: 0 when saved, 1 when a file fails or the patch's checksum\n"
+            "already fails, 2 for a usage error or a slot the file does not hold.\n";
+  }
+  return text;
 }
 
 std::string subcommands_help() {
@@ -96,7 +132,8 @@ std::string subcommands_help() {
     left.resize(summary_column, ' ');
     text += left + std::string(s.summary) + "\n";
   }
-  text += "Commands exit 0 on success, 1 when a file fails, 2 for a usage error.\n";
+  text += "  SLOT is [B:]L-N, as I:A-1 or M:D-8: B one of I i E e M, L A-D, N 1-8.\n"
+          "Commands exit 0 on success, 1 when a file fails, 2 for a usage error.\n";
   return text;
 }
 
