@@ -9,5 +9,6 @@ int run_export(command_context& c, const parsed_arguments& a);
 int run_import(command_context& c, const parsed_arguments& a);
 int run_rename(command_context& c, const parsed_arguments& a);
 int run_copy(command_context& c, const parsed_arguments& a);
+int run_diff(command_context& c, const parsed_arguments& a);
 
 }  // namespace k1

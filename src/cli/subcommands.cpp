@@ -83,6 +83,18 @@ const std::vector<subcommand>& table() {
        "  -h, --help  print this text\n"
        "\n",
        exit_status::failed, run_copy},
+      {"diff", "FILE_A FILE_B", "the slots whose patches differ",
+       {{"FILE_A", "FILE_B"}, {}},
+       "Lists the slots whose patches differ between two bank files of one kind\n"
+       "(two Single banks, two Multi banks or two All Data banks): the slot as\n"
+       "FILE_A names it, then the patch's name in FILE_A and in FILE_B.\n"
+       "\n"
+       "  -h, --help  print this text\n"
+       "\n"
+       "Exit status, as diff(1): 0 when every patch is the same, 1 when some\n"
+       "differ, 2 for trouble (a file that is no bank, banks of two kinds, a\n"
+       "usage error, a failed write).\n",
+       exit_status::usage, run_diff},
   };
   return all;
 }
