@@ -128,7 +128,7 @@ std::string subcommand_help(const subcommand& s) {
   if (takes_slots(s)) {
     text += slot_help;
     text += "\nExit status: 0 when saved, 1 when a file fails or the patch's checksum\n"
-            "already fails, 2 for a usage error or a slot the file does not hold.\n";
+            "already fails, 2 for a usage error or a slot that does not fit the file.\n";
   }
   return text;
 }
@@ -145,7 +145,8 @@ std::string subcommands_help() {
     text += left + std::string(s.summary) + "\n";
   }
   text += "  SLOT is [B:]L-N, as I:A-1 or M:D-8: B one of I i E e M, L A-D, N 1-8.\n"
-          "Commands exit 0 on success, 1 when a file fails, 2 for a usage error.\n";
+          "Commands exit 0 on success, 1 when a file fails, 2 for a usage error;\n"
+          "diff exits as diff(1) does: 0 equal, 1 different, 2 for trouble.\n";
   return text;
 }
 
