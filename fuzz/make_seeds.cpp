@@ -233,6 +233,35 @@ void listing_reader_seeds() {
              text_bytes("\n\n Directory of  /banks\n\n.\n..\nK1FILES  $$$\nPIANO    K1   2826\n.."));
 }
 
+// .syx files as other tools keep them: the emulated K1's own dumps, one
+// or the three of All Data in any order, with Active Sensing inside, among
+// another maker's messages, and some that must be refused.
+void syx_import_seeds() {
+  k1::testing::test_machine tm;
+  k1::k1_options sensing;
+  sensing.sensing = true;
+  k1::emulated_k1 synth(tm.clock, sensing);
+  const bytes single = k1_answer(synth, tm.clock, block_request(0, 0x00));
+  const bytes second = k1_answer(synth, tm.clock, block_request(0, 0x20));
+  const bytes multi = k1_answer(synth, tm.clock, block_request(0, 0x40));
+  const bytes card_multi = k1_answer(synth, tm.clock, block_request(1, 0x40));
+  const bytes roland = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  const auto join = [](std::initializer_list<bytes> parts) {
+    bytes out;
+    for (const bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  write_seed("syx_import", "single_with_sensing.syx", single);
+  write_seed("syx_import", "multi_of_the_card.syx", card_multi);
+  write_seed("syx_import", "all_data_out_of_order.syx", join({multi, roland, single, second}));
+  write_seed("syx_import", "two_banks.syx", join({single, card_multi}));
+  bytes damaged = second;
+  damaged[200] ^= 0x01;
+  write_seed("syx_import", "bad_checksum.syx", damaged);
+  write_seed("syx_import", "cut_short.syx", bytes(single.begin(), single.begin() + 1500));
+  write_seed("syx_import", "another_maker_only.syx", roland);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,5 +275,6 @@ int main(int argc, char** argv) {
   write_answer_seeds();
   key_decoder_seeds();
   listing_reader_seeds();
+  syx_import_seeds();
   return 0;
 }

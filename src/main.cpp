@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/subcommands.h"
 #include "platform/bus/io_bus.h"
 #include "platform/bus/mpu401_card.h"
 #include "platform/clock/clock.h"
@@ -129,13 +130,17 @@ int run(const k1::program_options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const k1::program_options o = k1::parse_program_options(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  // A subcommand is the first argument exactly as typed; it never reaches
+  // the full screen's options or the command-line text.
+  if (const std::optional<int> status = k1::run_command_line_tool(arguments)) return *status;
+  const k1::program_options o = k1::parse_program_options(arguments);
   if (!o.error.empty()) {
     print_error(o.error);
     return status_bad_usage;
   }
   if (o.help) {
-    std::fputs(k1::usage_text().c_str(), stdout);
+    std::fputs(k1::usage_text(k1::subcommands_help()).c_str(), stdout);
     return 0;
   }
   if (o.version) {

@@ -73,8 +73,7 @@ program_options parse_program_options(const std::vector<std::string>& arguments)
 namespace {
 
 // --help in sections, each a heading and lines of at most 80 columns;
-// the sections of commands to come go between the options and the
-// environment.
+// the commands' section goes between the options and the environment.
 constexpr const char* usage_synopsis =
     "Usage: k1tonquill [--midi PORT | --emulate[=OPTIONS]] [S FILE...]\n"
     "       k1tonquill --list-ports[=all] | -h | --help | -V | --version\n"
@@ -116,8 +115,8 @@ constexpr const char* usage_notes =
 
 }  // namespace
 
-std::string usage_text() {
-  return std::string(usage_synopsis) + usage_options + usage_environment + usage_notes;
+std::string usage_text(const std::string& commands) {
+  return std::string(usage_synopsis) + usage_options + commands + usage_environment + usage_notes;
 }
 
 std::string version_text() { return "k1tonquill 2.0\n"; }

@@ -30,8 +30,9 @@ program_options parse_program_options(const std::vector<std::string>& arguments)
 // other argument, which is left for the caller.
 bool take_help_or_version(std::string_view argument, bool& help, bool& version);
 
-// What --help prints.
-std::string usage_text();
+// What --help prints; `commands` is the section that lists the
+// subcommands, which live above this layer.
+std::string usage_text(const std::string& commands = "");
 // What --version prints.
 std::string version_text();
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "cli/subcommands.h"
 #include "shell/program_options.h"
 #include "tmux_session.h"
 
@@ -27,9 +28,9 @@ TEST(command_line_conventions, help_and_version_in_short_and_long_form_print_on_
     std::vector<std::string> arguments;
     std::string printed;
   };
-  for (const informational& c : {informational{{"-h"}, usage_text()}, informational{{"--help"}, usage_text()},
-                                 informational{{"--emulate", "-h"}, usage_text()},
-                                 informational{{"S", "A.K1", "-h"}, usage_text()},
+  const std::string help = usage_text(subcommands_help());
+  for (const informational& c : {informational{{"-h"}, help}, informational{{"--help"}, help},
+                                 informational{{"--emulate", "-h"}, help}, informational{{"S", "A.K1", "-h"}, help},
                                  informational{{"-V"}, version_text()}, informational{{"--version"}, version_text()},
                                  informational{{"--midi", "hw:97,0,0", "-V"}, version_text()}}) {
     const finished_run r = run_program(c.arguments);

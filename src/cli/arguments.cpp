@@ -1,0 +1,64 @@
+#include "cli/arguments.h"
+
+#include <algorithm>
+
+namespace k1 {
+namespace {
+
+bool is_option(std::string_view word) { return word.size() > 1 && word.front() == '-'; }
+
+const option_rule* find_option(const argument_rules& rules, std::string_view name) {
+  const auto it = std::find_if(rules.options.begin(), rules.options.end(),
+                               [&](const option_rule& o) { return o.name == name; });
+  return it == rules.options.end() ? nullptr : &*it;
+}
+
+void note_error(parsed_arguments& p, const std::string& text) {
+  if (p.error.empty()) p.error = text;
+}
+
+}  // namespace
+
+parsed_arguments parse_arguments(std::span<const std::string> words, const argument_rules& rules) {
+  parsed_arguments p;
+  bool only_positionals = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (only_positionals || !is_option(word)) {
+      p.positionals.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      only_positionals = true;
+      continue;
+    }
+    if (word == "-h" || word == "--help") {
+      p.help = true;
+      continue;
+    }
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals);
+    const option_rule* option = find_option(rules, name);
+    if (!option) {
+      note_error(p, "unknown option " + name);
+    } else if (!option->takes_value && equals != std::string::npos) {
+      note_error(p, name + " takes no value");
+    } else if (!option->takes_value) {
+      p.options[name] = "";
+    } else if (equals != std::string::npos) {
+      p.options[name] = word.substr(equals + 1);
+    } else if (i + 1 < words.size()) {
+      p.options[name] = words[++i];
+    } else {
+      note_error(p, name + " needs a value");
+    }
+  }
+  if (p.positionals.size() < rules.positionals.size()) {
+    note_error(p, std::string(rules.positionals[p.positionals.size()]) + " is missing");
+  } else if (p.positionals.size() > rules.positionals.size()) {
+    note_error(p, "unexpected argument \"" + p.positionals[rules.positionals.size()] + "\"");
+  }
+  return p;
+}
+
+}  // namespace k1

@@ -1,0 +1,36 @@
+#pragma once
+// A subcommand's words after its name: options anywhere before "--",
+// "--name=value" or "--name value" for those that take one, then exactly
+// the positional arguments it names. Nothing is upper-cased or cut.
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace k1 {
+
+struct option_rule {
+  std::string_view name;  // with its dashes: "--json"
+  bool takes_value = false;
+};
+
+struct argument_rules {
+  std::vector<std::string_view> positionals;  // their names for messages: "FILE", "SLOT"
+  std::vector<option_rule> options;
+};
+
+struct parsed_arguments {
+  std::vector<std::string> positionals;
+  // The options given, each with its value ("" for one that takes none);
+  // given twice, the later counts.
+  std::map<std::string, std::string, std::less<>> options;
+  bool help = false;  // -h or --help, which wins over any usage problem
+  std::string error;  // the first usage problem, empty when none
+
+  bool has(std::string_view option) const { return options.find(option) != options.end(); }
+};
+
+parsed_arguments parse_arguments(std::span<const std::string> words, const argument_rules& rules);
+
+}  // namespace k1

@@ -1,0 +1,46 @@
+#pragma once
+// What every subcommand runs with, and how it fails.
+#include <stdexcept>
+#include <string>
+
+#include "cli/arguments.h"
+#include "cli/output.h"
+#include "platform/files/file_system.h"
+
+namespace k1 {
+
+namespace exit_status {
+constexpr int success = 0;
+constexpr int failed = 1;  // a file (or, later, the K1) failed
+constexpr int usage = 2;
+}  // namespace exit_status
+
+struct command_context {
+  file_system& files;
+  output_stream& out;
+  output_stream& err;
+};
+
+// Ends a command with one line on stderr, "k1tonquill: " + line. A usage
+// problem exits 2; a failed file the command's failure status (1, or 2
+// for diff, whose 1 means "different").
+class command_failure : public std::runtime_error {
+ public:
+  enum class kind { file, usage };
+  command_failure(kind k, const std::string& line) : std::runtime_error(line), kind_(k) {}
+  kind what_kind() const { return kind_; }
+
+ private:
+  kind kind_;
+};
+
+[[noreturn]] inline void fail_file(const std::string& file, const std::string& what) {
+  throw command_failure(command_failure::kind::file, file + ": " + what);
+}
+[[noreturn]] inline void fail_usage(const std::string& line) {
+  throw command_failure(command_failure::kind::usage, line);
+}
+
+using command_function = int (*)(command_context& c, const parsed_arguments& a);
+
+}  // namespace k1

@@ -1,0 +1,14 @@
+#pragma once
+// The subcommands, each run with its arguments parsed and counted.
+#include "cli/command.h"
+
+namespace k1 {
+
+int run_info(command_context& c, const parsed_arguments& a);
+int run_export(command_context& c, const parsed_arguments& a);
+int run_import(command_context& c, const parsed_arguments& a);
+int run_rename(command_context& c, const parsed_arguments& a);
+int run_copy(command_context& c, const parsed_arguments& a);
+int run_diff(command_context& c, const parsed_arguments& a);
+
+}  // namespace k1

@@ -1,0 +1,200 @@
+#include "cli/subcommands.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <new>
+
+#include "cli/command_signals.h"
+#include "cli/commands.h"
+#include "cli/printable_text.h"
+
+namespace k1 {
+namespace {
+
+constexpr std::string_view program_name = "k1tonquill";
+// Where the summaries of the program's --help start.
+constexpr size_t summary_column = 34;
+
+constexpr std::string_view slot_help =
+    "SLOT is [B:]L-N: B the bank as the viewer titles it (I i E e M, M the\n"
+    "Multi bank), needed in an All Data file and checked otherwise; L A to D;\n"
+    "N 1 to 8. Case counts: I:A-1, i:B-4, M:D-8, A-1.\n";
+
+const std::vector<subcommand>& table() {
+  static const std::vector<subcommand> all = {
+      {"info", "FILE [--json]", "the bank's kind, patch names and checksums",
+       {{"FILE"}, {{"--json"}}},
+       "Prints the kind of bank FILE holds and its patches in the viewer's order\n"
+       "(bank by bank, A-1 to A-8, B-1 to B-8 and so on), each with its name and\n"
+       "whether its record's checksum holds.\n"
+       "\n"
+       "  --json      one JSON object instead (its schema is in the README)\n"
+       "  -h, --help  print this text\n"
+       "\n"
+       "Exit status: 0 when every checksum holds, 1 when one fails (after\n"
+       "printing everything) or FILE is no bank file, 2 for a usage error.\n",
+       exit_status::failed, run_info},
+      {"export", "FILE OUT.syx [--force]", "the bank's block dumps as a .syx file",
+       {{"FILE", "OUT.syx"}, {{"--force"}}},
+       "Writes the block dumps of the bank in FILE to OUT.syx exactly as they go\n"
+       "to the K1: one block, or the three of All Data, without the bank file's\n"
+       "trailing byte. A bank with a record whose checksum fails is not exported.\n"
+       "\n"
+       "  --force     replace an existing OUT.syx, or one whose name differs only\n"
+       "              in case\n"
+       "  -h, --help  print this text\n"
+       "\n"
+       "Exit status: 0 when written, 1 when a file fails, 2 for a usage error.\n",
+       exit_status::failed, run_export},
+      {"import", "IN.syx FILE [--force]", "a bank file from the K1 dumps in a .syx",
+       {{"IN.syx", "FILE"}, {{"--force"}}},
+       "Makes the bank file FILE from the K1 block dumps in IN.syx, sent on any\n"
+       "MIDI channel; other messages, and real-time bytes between and inside the\n"
+       "dumps, are left out. Exactly one block dump gives that bank; the blocks I,\n"
+       "i and M of one memory, in any order, give All Data. Each dump must be\n"
+       "whole and every record's checksum must hold.\n"
+       "\n"
+       "  --force     replace an existing FILE, or one whose name differs only in\n"
+       "              case\n"
+       "  -h, --help  print this text\n"
+       "\n"
+       "Exit status: 0 when saved; 1 when IN.syx holds no such bank (one line says\n"
+       "what was found) or a file fails; 2 for a usage error.\n",
+       exit_status::failed, run_import},
+      {"rename", "FILE SLOT NAME", "a new name for one patch",
+       {{"FILE", "SLOT", "NAME"}, {}},
+       "Gives the patch at SLOT of the bank file FILE the name NAME (printable\n"
+       "ASCII, at most 10 characters, padded with blanks) and saves FILE whole,\n"
+       "with that record's checksum made right.\n"
+       "\n"
+       "  -h, --help  print this text\n"
+       "\n",
+       exit_status::failed, run_rename},
+      {"copy", "FROM_FILE SLOT TO_FILE SLOT", "one patch copied over another",
+       {{"FROM_FILE", "SLOT", "TO_FILE", "SLOT"}, {}},
+       "Copies the patch at the first SLOT of FROM_FILE over the patch at the\n"
+       "second SLOT of TO_FILE, which may be the same file, and saves TO_FILE\n"
+       "whole with that record's checksum made right. A Single patch goes into a\n"
+       "Single bank and a Multi into a Multi bank, never across.\n"
+       "\n"
+       "  -h, --help  print this text\n"
+       "\n",
+       exit_status::failed, run_copy},
+      {"diff", "FILE_A FILE_B", "the slots whose patches differ",
+       {{"FILE_A", "FILE_B"}, {}},
+       "Lists the slots whose patches differ between two bank files of one kind\n"
+       "(two Single banks, two Multi banks or two All Data banks): the slot as\n"
+       "FILE_A names it, then the patch's name in FILE_A and in FILE_B.\n"
+       "\n"
+       "  -h, --help  print this text\n"
+       "\n"
+       "Exit status, as diff(1): 0 when every patch is the same, 1 when some\n"
+       "differ, 2 for trouble (a file that is no bank, banks of two kinds, a\n"
+       "usage error, a failed write).\n",
+       exit_status::usage, run_diff},
+  };
+  return all;
+}
+
+bool takes_slots(const subcommand& s) {
+  const std::vector<std::string_view>& p = s.arguments.positionals;
+  return std::find(p.begin(), p.end(), "SLOT") != p.end();
+}
+
+std::string usage_line(const subcommand& s) {
+  return "Usage: " + std::string(program_name) + " " + std::string(s.name) + " " + std::string(s.synopsis) + "\n";
+}
+
+void write_failure(command_context& c, const std::string& line) {
+  c.err.write(std::string(program_name) + ": " + without_control_bytes(line) + "\n");
+}
+
+}  // namespace
+
+const std::vector<subcommand>& subcommands() { return table(); }
+
+const subcommand* find_subcommand(std::string_view word) {
+  for (const subcommand& s : table()) {
+    if (s.name == word) return &s;
+  }
+  return nullptr;
+}
+
+std::string subcommand_help(const subcommand& s) {
+  std::string text = usage_line(s) + "\n" + std::string(s.help);
+  if (takes_slots(s)) {
+    text += slot_help;
+    text += "\nExit status: 0 when saved, 1 when a file fails or the patch's checksum\n"
+            "already fails, 2 for a usage error or a slot that does not fit the file.\n";
+  }
+  return text;
+}
+
+std::string subcommands_help() {
+  std::string text = "\nCommands (each with its own --help; FILE is used exactly as given):\n";
+  for (const subcommand& s : table()) {
+    std::string left = "  " + std::string(s.name) + " " + std::string(s.synopsis);
+    if (left.size() >= summary_column) {
+      text += left + "\n";
+      left.clear();
+    }
+    left.resize(summary_column, ' ');
+    text += left + std::string(s.summary) + "\n";
+  }
+  text += "  SLOT is [B:]L-N, as I:A-1 or M:D-8: B one of I i E e M, L A-D, N 1-8.\n"
+          "Commands exit 0 on success, 1 when a file fails, 2 for a usage error;\n"
+          "diff exits as diff(1) does: 0 equal, 1 different, 2 for trouble.\n";
+  return text;
+}
+
+int run_subcommand(const subcommand& s, std::span<const std::string> words, command_context& c) {
+  const parsed_arguments a = parse_arguments(words, s.arguments);
+  if (a.help) {
+    c.out.write(subcommand_help(s));
+    return c.out.failed() ? s.failure_status : exit_status::success;
+  }
+  if (!a.error.empty()) {
+    write_failure(c, std::string(s.name) + ": " + a.error + " (see " + std::string(program_name) + " " +
+                         std::string(s.name) + " --help)");
+    return exit_status::usage;
+  }
+  int status = s.failure_status;
+  try {
+    status = s.run(c, a);
+  } catch (const command_failure& f) {
+    // Once standard output is gone the run ends quietly.
+    if (c.out.failed()) return s.failure_status;
+    write_failure(c, f.what());
+    return f.what_kind() == command_failure::kind::usage ? exit_status::usage : s.failure_status;
+  } catch (const std::bad_alloc&) {
+    write_failure(c, std::string(s.name) + ": out of memory");
+    return s.failure_status;
+  } catch (const std::exception& e) {
+    write_failure(c, std::string(s.name) + ": " + e.what());
+    return s.failure_status;
+  }
+  return c.out.failed() ? s.failure_status : status;
+}
+
+std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return std::nullopt;
+  const subcommand* s = find_subcommand(arguments.front());
+  if (!s) return std::nullopt;
+  const command_signal_guard signals;
+  descriptor_output out(STDOUT_FILENO);
+  descriptor_output err(STDERR_FILENO);
+  std::error_code no_directory;
+  const std::filesystem::path here = std::filesystem::current_path(no_directory);
+  if (no_directory) {
+    err.write(std::string(program_name) + ": the current directory: " + no_directory.message() + "\n");
+    return s->failure_status;
+  }
+  file_system files(here);
+  command_context c{files, out, err};
+  return run_subcommand(*s, std::span<const std::string>(arguments).subspan(1), c);
+}
+
+}  // namespace k1

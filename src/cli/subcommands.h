@@ -1,0 +1,47 @@
+#pragma once
+// The command-line tool: a subcommand named by the program's first
+// argument, exactly in lower case, runs without a terminal and ends the
+// process; any other first word leaves the arguments to the full screen.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/command.h"
+
+namespace k1 {
+
+struct subcommand {
+  std::string_view name;
+  std::string_view synopsis;  // the arguments after the name, for --help
+  std::string_view summary;   // one line in the program's --help
+  argument_rules arguments;
+  std::string_view help;  // what `k1tonquill NAME --help` prints after its usage line
+  int failure_status = exit_status::failed;
+  command_function run = nullptr;
+};
+
+// Every subcommand, in the order the program's --help lists them.
+const std::vector<subcommand>& subcommands();
+// The subcommand `word` names exactly, or null.
+const subcommand* find_subcommand(std::string_view word);
+
+// Runs one subcommand on the words after its name: its own help, a usage
+// error (2), or its run with every failure turned into one line on stderr.
+// A failed write to `c.out` ends it quietly with its failure status.
+int run_subcommand(const subcommand& s, std::span<const std::string> words, command_context& c);
+
+// The process's entry: nothing when the first argument names no
+// subcommand; else the exit status of the subcommand, run in the current
+// directory on standard output and standard error, with the signal
+// endings of command_signal_guard.
+std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments);
+
+// The section of the program's --help that lists the subcommands.
+std::string subcommands_help();
+// What `k1tonquill NAME --help` prints.
+std::string subcommand_help(const subcommand& s);
+
+}  // namespace k1

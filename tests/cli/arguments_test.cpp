@@ -1,0 +1,69 @@
+// How a subcommand's words split into options and positional arguments.
+#include "cli/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace k1 {
+namespace {
+
+const argument_rules two_files = {{"FILE", "OUT.syx"}, {{"--force"}, {"--to", true}}};
+
+struct parse_case {
+  const char* what;
+  std::vector<std::string> words;
+  std::vector<std::string> positionals;
+  std::vector<std::pair<std::string, std::string>> options;
+  bool help;
+  std::string error;
+};
+
+void PrintTo(const parse_case& c, std::ostream* os) { *os << c.what; }
+
+class parse_cases : public ::testing::TestWithParam<parse_case> {};
+
+TEST_P(parse_cases, split_as_typed) {
+  const parse_case& c = GetParam();
+  const parsed_arguments p = parse_arguments(c.words, two_files);
+  EXPECT_EQ(p.error, c.error);
+  EXPECT_EQ(p.help, c.help);
+  if (!c.error.empty()) return;
+  EXPECT_EQ(p.positionals, c.positionals);
+  EXPECT_EQ(p.options.size(), c.options.size());
+  for (const auto& [name, value] : c.options) {
+    ASSERT_TRUE(p.has(name)) << name;
+    EXPECT_EQ(p.options.at(name), value) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    words, parse_cases,
+    ::testing::Values(
+        parse_case{"names kept exactly", {"bank.k1", "Out.SYX"}, {"bank.k1", "Out.SYX"}, {}, false, ""},
+        parse_case{"options anywhere", {"--force", "a", "--to", "multi", "b"}, {"a", "b"},
+                   {{"--force", ""}, {"--to", "multi"}}, false, ""},
+        parse_case{"a value after =", {"a", "b", "--to=single-i"}, {"a", "b"}, {{"--to", "single-i"}}, false, ""},
+        parse_case{"an empty value after =", {"a", "b", "--to="}, {"a", "b"}, {{"--to", ""}}, false, ""},
+        parse_case{"dash names after --", {"--", "-a", "--force"}, {"-a", "--force"}, {}, false, ""},
+        parse_case{"a lone dash is a name", {"-", "b"}, {"-", "b"}, {}, false, ""},
+        parse_case{"help wins over a missing file", {"--help"}, {}, {}, true, "FILE is missing"},
+        parse_case{"-h after the files", {"a", "b", "-h"}, {"a", "b"}, {}, true, ""},
+        parse_case{"a missing second file", {"a"}, {}, {}, false, "OUT.syx is missing"},
+        parse_case{"one file too many", {"a", "b", "c"}, {}, {}, false, "unexpected argument \"c\""},
+        parse_case{"an unknown option", {"a", "b", "--json"}, {}, {}, false, "unknown option --json"},
+        parse_case{"a single-dash option", {"a", "b", "-f"}, {}, {}, false, "unknown option -f"},
+        parse_case{"a value for a flag", {"a", "b", "--force=yes"}, {}, {}, false, "--force takes no value"},
+        parse_case{"a value missing at the end", {"a", "b", "--to"}, {}, {}, false, "--to needs a value"},
+        parse_case{"the first problem is told", {"--bad", "a"}, {}, {}, false, "unknown option --bad"},
+        parse_case{"upper case is another option", {"a", "b", "--FORCE"}, {}, {}, false, "unknown option --FORCE"}),
+    [](const ::testing::TestParamInfo<parse_case>& param) {
+      std::string name;
+      for (const char c : std::string(param.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+}  // namespace
+}  // namespace k1

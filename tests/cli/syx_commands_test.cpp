@@ -1,0 +1,153 @@
+// k1tonquill export and import: bank files to .syx files and back.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "cli_fixture.h"
+#include "support/factory_banks.h"
+
+namespace k1 {
+namespace {
+
+using bytes = std::vector<uint8_t>;
+using testing::factory_all_data_file;
+using testing::factory_bank_file;
+using testing::factory_block;
+using testing::record_offset_in_file;
+
+struct syx_commands : testing::cli_fixture {};
+
+bytes join(std::initializer_list<bytes> parts) {
+  bytes out;
+  for (const bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+TEST_F(syx_commands, export_then_import_gives_back_the_same_bank_file_byte_for_byte) {
+  struct row {
+    const char* what;
+    bytes bank;
+  };
+  for (const row& r : {row{"Single I", factory_bank_file(0, 0x00)}, row{"Single i", factory_bank_file(0, 0x20)},
+                       row{"Single E", factory_bank_file(1, 0x00)}, row{"Single e", factory_bank_file(1, 0x20)},
+                       row{"Multi", factory_bank_file(0, 0x40)}, row{"Multi external", factory_bank_file(1, 0x40)},
+                       row{"All Data", factory_all_data_file(0)}, row{"All Data external", factory_all_data_file(1)}}) {
+    write("bank.k1", r.bank);
+    const testing::command_result exported = run({"export", "bank.k1", "bank.syx", "--force"});
+    EXPECT_EQ(exported.status, 0) << r.what << exported.err;
+    // The block dumps as they go on the wire: the bank less its trailing byte.
+    EXPECT_EQ(read("bank.syx"), bytes(r.bank.begin(), r.bank.end() - 1)) << r.what;
+    const testing::command_result imported = run({"import", "bank.syx", "back.k1", "--force"});
+    EXPECT_EQ(imported.status, 0) << r.what << imported.err;
+    EXPECT_EQ(read("back.k1"), r.bank) << r.what;
+    EXPECT_EQ(exported.out + imported.out + exported.err + imported.err, "");
+  }
+  EXPECT_EQ(listing(), (std::vector<std::string>{"back.k1", "bank.k1", "bank.syx"}));
+}
+
+TEST_F(syx_commands, export_leaves_out_the_real_time_bytes_a_bank_file_holds) {
+  bytes bank = factory_bank_file(0, 0x40);
+  bank.insert(bank.begin() + 1000, 0xFE);
+  bank.insert(bank.begin() + 5, 0xF8);
+  write("bank.k1", bank);
+  EXPECT_EQ(run({"export", "bank.k1", "bank.syx"}).status, 0);
+  const bytes expected = factory_block(0, 0x40);
+  EXPECT_EQ(read("bank.syx"), expected);
+}
+
+TEST_F(syx_commands, import_takes_three_blocks_out_of_order_among_active_sensing_and_another_makers_message) {
+  const bytes roland = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  bytes multi = factory_block(0, 0x40, 0x02);
+  multi.insert(multi.begin() + 700, 0xFE);
+  write("other tool.syx", join({{0xFE}, roland, multi, {0xFE, 0xFE}, factory_block(0, 0x20, 0x02), {0xF8},
+                                factory_block(0, 0x00, 0x02), {0xFE}}));
+  const testing::command_result r = run({"import", "other tool.syx", "All Data.K1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read("All Data.K1"), factory_all_data_file(0));
+}
+
+TEST_F(syx_commands, import_refuses_a_syx_with_a_bad_checksum_and_writes_nothing) {
+  bytes block = factory_block(1, 0x00);
+  block[record_offset_in_file(0, 2, single_record_size) + 20] ^= 0x02;
+  write("damaged.syx", block);
+  const testing::command_result r = run({"import", "damaged.syx", "bank.k1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k1tonquill: damaged.syx: E:A-3 in the block dump at byte 0 fails its checksum; nothing imported\n");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"damaged.syx"}));
+}
+
+TEST_F(syx_commands, import_of_anything_but_one_bank_says_what_was_found) {
+  write("two.syx", join({factory_block(0, 0x00), factory_block(1, 0x40)}));
+  const testing::command_result r = run({"import", "two.syx", "bank.k1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "k1tonquill: two.syx: found 2 K1 block dumps (I, M (external)); a bank is one block, or I, i and M of one "
+            "memory; nothing imported\n");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"two.syx"}));
+}
+
+TEST_F(syx_commands, an_existing_file_or_one_differing_only_in_case_needs_force) {
+  write("in.syx", factory_block(0, 0x20));
+  write("BANK.K1", factory_bank_file(1, 0x40));
+  write("old.syx", bytes{1, 2, 3});
+
+  struct row {
+    std::vector<std::string> words;
+    std::string line;
+  };
+  for (const row& r : std::vector<row>{
+           {{"import", "in.syx", "BANK.K1"}, "k1tonquill: BANK.K1: exists (--force replaces it)\n"},
+           {{"import", "in.syx", "bank.k1"}, "k1tonquill: bank.k1: exists as BANK.K1 (--force replaces it)\n"},
+           {{"export", "BANK.K1", "OLD.SYX"}, "k1tonquill: OLD.SYX: exists as old.syx (--force replaces it)\n"},
+       }) {
+    const testing::command_result result = run(r.words);
+    EXPECT_EQ(result.status, 1) << r.line;
+    EXPECT_EQ(result.err, r.line);
+  }
+  EXPECT_EQ(read("BANK.K1"), factory_bank_file(1, 0x40));
+  EXPECT_EQ(read("old.syx"), (bytes{1, 2, 3}));
+
+  EXPECT_EQ(run({"import", "--force", "in.syx", "bank.k1"}).status, 0);
+  EXPECT_EQ(read("BANK.K1"), factory_bank_file(0, 0x20));
+  EXPECT_EQ(run({"export", "BANK.K1", "OLD.SYX", "--force"}).status, 0);
+  EXPECT_EQ(read("old.syx"), factory_block(0, 0x20));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"BANK.K1", "in.syx", "old.syx"}));
+}
+
+TEST_F(syx_commands, export_names_a_damaged_record_rather_than_pass_it_on) {
+  bytes bank = factory_all_data_file(0);
+  bank[record_offset_in_file(1, 9, single_record_size) + 50] ^= 0x10;
+  write("bank.k1", bank);
+  const testing::command_result r = run({"export", "bank.k1", "bank.syx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k1tonquill: bank.k1: i:B-2 fails its checksum; nothing exported\n");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"bank.k1"}));
+}
+
+TEST_F(syx_commands, a_failed_save_leaves_no_file_and_no_temporary_file) {
+  write("in.syx", factory_block(0, 0x00));
+  write("bank.k1", factory_bank_file(0, 0x00));
+  files.set_fault_hook([](const std::string& operation, const std::filesystem::path&) {
+    return operation == "write" ? ENOSPC : 0;
+  });
+  const testing::command_result imported = run({"import", "in.syx", "new.k1"});
+  EXPECT_EQ(imported.status, 1);
+  EXPECT_EQ(imported.err, "k1tonquill: new.k1: not saved: Disk Full\n");
+  const testing::command_result exported = run({"export", "bank.k1", "new.syx"});
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_EQ(exported.err, "k1tonquill: new.syx: not saved: Disk Full\n");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"bank.k1", "in.syx"}));
+}
+
+TEST_F(syx_commands, files_that_cannot_be_read_fail_in_one_line) {
+  write("notes.k1", bytes{'h', 'i'});
+  EXPECT_EQ(run({"import", "missing.syx", "bank.k1"}).err, "k1tonquill: missing.syx: File Not Found\n");
+  EXPECT_EQ(run({"export", "notes.k1", "out.syx"}).err, "k1tonquill: notes.k1: not a K1 bank file\n");
+  EXPECT_EQ(run({"export", "missing.k1", "out.syx"}).status, 1);
+  EXPECT_EQ(run({"import", "/dev/zero", "bank.k1"}).err, "k1tonquill: /dev/zero: too long for a K1 file\n");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"notes.k1"}));
+}
+
+}  // namespace
+}  // namespace k1
