@@ -13,12 +13,12 @@
 
 #include "exchange/bank_file.h"
 #include "exchange/k1_messages.h"
-#include "exchange/transfer.h"
 #include "fuzz_support.h"
 #include "platform/bus/mpu401_card.h"
 #include "platform/links/emulated_k1.h"
 #include "platform/terminal/key_decoder.h"
 #include "program.h"
+#include "screens/bank_reception.h"
 #include "shell/startup.h"
 #include "support/test_machine.h"
 
@@ -74,7 +74,7 @@ bytes received_bank_file(const k1::bank_kind& kind) {
   p.st.kind_word = kind.kind_word();
   p.st.all_data_flag = kind.all_data ? k1::true_flag : k1::false_flag;
   p.st.transfer_label = kind.label;
-  k1::receive_bank(p);
+  k1::receive_chosen_bank(p);
   p.mpu.mpu_uninstall();
   if (!p.st.message_text.empty()) std::fprintf(stderr, "receive failed: %s\n", p.st.message_text.c_str());
   return tm.dir.read("SEED.K1");

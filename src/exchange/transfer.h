@@ -4,10 +4,6 @@
 
 namespace k1 {
 
-// Requests the bank kind the menu set, block by block, and saves it under
-// the current file name. Failures leave a message in the message text.
-void receive_bank(program& p);
-
 // Sends the bank file open as file 1, replacing the target bytes of its
 // header unless a command-line send runs, and reports the K1's answer.
 void send_bank(program& p);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exchange/bank_file.h"
+#include "exchange/receive_bank.h"
 #include "exchange/transfer.h"
 #include "platform/bus/mpu401_card.h"
 #include "platform/links/emulated_k1.h"
@@ -35,9 +36,15 @@ struct k1_bench {
   }
   std::vector<uint8_t> receive(const bank_kind& kind, const std::string& name) {
     choose(kind);
-    p.st.current_file_name = name;
-    receive_bank(p);
-    return tm.dir.read(name);
+    receive_request request;
+    request.memory_byte = uint8_t(kind.memory_byte);
+    request.bank_start_number = uint8_t(kind.bank_start_number);
+    request.all_data = kind.all_data;
+    result = receive_bank(p.mpu, p.m, request);
+    p.st.message_text = receive_report(result).text;
+    p.st.message_box_bottom_row = receive_report(result).bottom_row;
+    if (result.outcome == receive_outcome::received) tm.dir.write(name, result.bank);
+    return result.bank;
   }
   // As the file check and a target menu leave things before the send.
   void send(const std::string& name, int16_t memory, int16_t bank) {
@@ -50,6 +57,7 @@ struct k1_bench {
     tm.files.close(1);
   }
 
+  receive_result result;
   testing::test_machine tm;
   emulated_k1 k1;
   mpu401_card card;

@@ -85,9 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
         receive_fault{"another_makers_message", "",
                       [](faulty_link& l) { l.rewrite = rewrites::maker_becomes(0x43); }, single_internal,
                       not_a_k1_dump, 17},
-        receive_fault{"another_makers_message_first", "",
-                      [](faulty_link& l) { l.rewrite = rewrites::foreign_message_first(); }, single_internal,
-                      not_a_k1_dump, 17},
         receive_fault{"note_on_inside_the_dump", "",
                       [](faulty_link& l) { l.rewrite = rewrites::replace_byte(1000, 0x90); }, single_internal,
                       data_lost, 17},
@@ -102,6 +99,22 @@ INSTANTIATE_TEST_SUITE_P(
                       [](faulty_link& l) { l.part_after_received = single_block_bytes + 500; }, all_data_internal,
                       k1_silent, 17}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// A message that is not the dump asked for is passed over, and the dump
+// that follows it is saved.
+TEST(passed_over, another_makers_message_before_the_dump_and_the_bank_is_saved) {
+  reliability_rig r;
+  r.cable.rewrite = rewrites::foreign_message_first();
+  r.h.tm.dir.write("BANK.K1", old_bank);
+  r.receive(single_internal, "bank", true).check([&] {
+    EXPECT_EQ(r.h.p.st.message_text, "");
+    EXPECT_TRUE(r.main_menu_shown());
+  });
+  r.run();
+  const auto saved = r.file("BANK.K1");
+  ASSERT_EQ(saved.size(), size_t(single_file_length));
+  EXPECT_EQ(std::vector<uint8_t>(saved.begin() + 8, saved.end() - 2), r.k1.bank(0x00, 0x00));
+}
 
 // Active Sensing and clock bytes ride inside the dumps both ways; the bank
 // saved and the bank written back are the K1's own, and the user sees
