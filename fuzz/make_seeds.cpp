@@ -152,6 +152,26 @@ bytes write_answer_of(k1::k1_options options, uint8_t memory, bool spoil_checksu
   return k1_answer(synth, clock, block);
 }
 
+// The write answer target reads a bank choice first: 0 a Single bank, 1
+// All Data.
+bytes for_single(const bytes& answers) {
+  bytes out = {0x00};
+  out.insert(out.end(), answers.begin(), answers.end());
+  return out;
+}
+
+// Three answers for the blocks of an All Data bank, each `delay` x 10 ms
+// after its block has left.
+bytes for_all_data(const std::vector<bytes>& answers, uint8_t delay = 0) {
+  bytes out = {0x01};
+  for (size_t i = 0; i < answers.size(); ++i) {
+    if (i > 0) out.insert(out.end(), {k1::fuzzing::escape_byte, k1::fuzzing::answer_break});
+    if (delay > 0) out.insert(out.end(), {k1::fuzzing::escape_byte, delay});
+    out.insert(out.end(), answers[i].begin(), answers[i].end());
+  }
+  return out;
+}
+
 void write_answer_seeds() {
   const k1::k1_options plain;
   k1::k1_options protect;
@@ -159,26 +179,32 @@ void write_answer_seeds() {
   k1::k1_options no_card;
   no_card.card = false;
   const bytes written = write_answer_of(plain, 0, false);
-  write_seed("write_answer", "written", written);
-  write_seed("write_answer", "data_error", write_answer_of(plain, 0, true));
-  write_seed("write_answer", "write_protected", write_answer_of(protect, 0, false));
-  write_seed("write_answer", "no_ram_card", write_answer_of(no_card, 1, false));
+  const bytes refused = write_answer_of(protect, 0, false);
+  write_seed("write_answer", "written", for_single(written));
+  write_seed("write_answer", "data_error", for_single(write_answer_of(plain, 0, true)));
+  write_seed("write_answer", "write_protected", for_single(refused));
+  write_seed("write_answer", "no_ram_card", for_single(write_answer_of(no_card, 1, false)));
   bytes sensing_first = {0xFE, 0xF8, k1::fuzzing::escape_byte, 30, 0xFE};
   sensing_first.insert(sensing_first.end(), written.begin(), written.end());
-  write_seed("write_answer", "sensing_first", sensing_first);
+  write_seed("write_answer", "sensing_first", for_single(sensing_first));
   bytes foreign_first = {0xF0, 0x43, 0x10, 0x40, 0xF7};
   foreign_first.insert(foreign_first.end(), written.begin(), written.end());
-  write_seed("write_answer", "foreign_first", foreign_first);
+  write_seed("write_answer", "foreign_first", for_single(foreign_first));
   bytes late = {k1::fuzzing::escape_byte, 250, k1::fuzzing::escape_byte, 250, k1::fuzzing::escape_byte, 250};
   late.insert(late.end(), written.begin(), written.end());
-  write_seed("write_answer", "late", late);
+  write_seed("write_answer", "late", for_single(late));
   // Clock bytes ten times a second for longer than the wait lasts.
   bytes clock_flood;
   for (int i = 0; i < 130; ++i) clock_flood.insert(clock_flood.end(), {0xF8, k1::fuzzing::escape_byte, 10});
-  write_seed("write_answer", "clock_flood", clock_flood);
+  write_seed("write_answer", "clock_flood", for_single(clock_flood));
   bytes unknown = written;
   unknown[3] = 0x47;
-  write_seed("write_answer", "unknown_code", unknown);
+  write_seed("write_answer", "unknown_code", for_single(unknown));
+  write_seed("write_answer", "all_data_written", for_all_data({written, written, written}));
+  write_seed("write_answer", "all_data_second_refused", for_all_data({written, refused, written}));
+  // Each answer a second and a half after its block: after the rest.
+  write_seed("write_answer", "all_data_late", for_all_data({written, written, written}, 150));
+  write_seed("write_answer", "all_data_sensing", for_all_data({sensing_first, clock_flood, written}));
 }
 
 // Key records: tag 0x0C a four-byte character, 0x0E a four-byte function

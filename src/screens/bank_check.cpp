@@ -55,16 +55,6 @@ const bank_class* classify(const std::vector<uint8_t>& bytes, bool all_data) {
   return nullptr;
 }
 
-// "  NAME is Not a K1" padded to 29, then " System Exclusive File". A long
-// name gives up its first characters so that " is Not a K1" stays whole.
-std::string not_a_bank_file_message(const std::string& name) {
-  const std::string shown =
-      name.size() > longest_rejected_name ? name.substr(name.size() - longest_rejected_name) : name;
-  std::string first = "  " + shown + " is Not a K1" + std::string(14, ' ');
-  first.resize(rejection_width);
-  return first + " System Exclusive File";
-}
-
 void reject(program& p) { p.st.message_text = not_a_bank_file_message(p.st.current_file_name); }
 
 bool names_a_directory(program& p, const std::string& name) {
@@ -151,6 +141,16 @@ void offer_target_menu(program& p, const bank_class& kind) {
 }
 
 }  // namespace
+
+// A long name gives up its first characters so that " is Not a K1" stays
+// whole.
+std::string not_a_bank_file_message(const std::string& name) {
+  const std::string shown =
+      name.size() > longest_rejected_name ? name.substr(name.size() - longest_rejected_name) : name;
+  std::string first = "  " + shown + " is Not a K1" + std::string(14, ' ');
+  first.resize(rejection_width);
+  return first + " System Exclusive File";
+}
 
 void check_bank_file(program& p) {
   program_state& st = p.st;

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "exchange/bank_file.h"
+#include "exchange/bank_layout.h"
 #include "exchange/receive_bank.h"
+#include "exchange/send_bank.h"
 #include "exchange/transfer.h"
 #include "platform/bus/mpu401_card.h"
 #include "platform/links/emulated_k1.h"
@@ -46,15 +49,13 @@ struct k1_bench {
     if (result.outcome == receive_outcome::received) tm.dir.write(name, result.bank);
     return result.bank;
   }
-  // As the file check and a target menu leave things before the send.
+  // The bank file sent to a target, as the menus send it.
   void send(const std::string& name, int16_t memory, int16_t bank) {
-    tm.files.open_binary(1, name);
-    p.st.all_data_flag = tm.files.length(1) > uint64_t(all_data_threshold) ? true_flag : false_flag;
-    p.st.memory_byte = memory;
-    p.st.bank_start_number = bank;
-    p.st.transfer_label = "target";
-    send_bank(p);
-    tm.files.close(1);
+    const std::optional<bank_image> image = read_bank_image(tm.dir.read(name));
+    ASSERT_TRUE(image.has_value()) << name;
+    const send_result sent = send_bank(p.mpu, p.m, bank_send_request(*image, send_target{uint8_t(memory), uint8_t(bank)}));
+    p.st.message_text = send_report(sent).text;
+    p.st.message_box_bottom_row = send_report(sent).bottom_row;
   }
 
   receive_result result;
