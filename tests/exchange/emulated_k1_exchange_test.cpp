@@ -8,9 +8,9 @@
 
 #include "exchange/bank_file.h"
 #include "exchange/bank_layout.h"
+#include "exchange/k1_presence.h"
 #include "exchange/receive_bank.h"
 #include "exchange/send_bank.h"
-#include "exchange/transfer.h"
 #include "platform/bus/mpu401_card.h"
 #include "platform/links/emulated_k1.h"
 #include "program.h"
@@ -157,13 +157,11 @@ TEST(emulated_k1_exchange, a_stalling_dump_is_not_saved) {
 
 TEST(emulated_k1_exchange, the_presence_check_finds_the_k1_and_misses_a_silent_one) {
   k1_bench present;
-  check_k1_presence(present.p);
-  EXPECT_EQ(present.p.st.message_text, "");
+  EXPECT_EQ(check_k1_presence(present.p.mpu, present.p.m), presence_outcome::answered);
   k1_options options;
   options.silent = true;
   k1_bench absent(options);
-  check_k1_presence(absent.p);
-  EXPECT_EQ(absent.p.st.message_box_bottom_row, 19);
+  EXPECT_EQ(check_k1_presence(absent.p.mpu, absent.p.m), presence_outcome::silent);
 }
 
 }  // namespace
