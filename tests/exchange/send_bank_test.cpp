@@ -98,6 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
         replacement_case{"as_stored_all_data", true, 0, 0, std::nullopt, {}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+TEST_F(send_fixture, real_time_bytes_in_a_bank_file_never_go_out) {
+  bytes file = single_file();
+  const bytes clean = file;
+  file.insert(file.begin() + 2000, 0xF8);
+  file.insert(file.begin() + 9, 0xFE);
+  send(bank_request(file));
+  EXPECT_EQ(link.sent_bytes(), clean);
+  EXPECT_EQ(message(), written);
+}
+
 TEST_F(send_fixture, an_all_data_bank_pauses_twice_a_full_second_after_each_inner_block_has_left) {
   send(bank_request(all_data_file()));
   const auto g = gaps();
