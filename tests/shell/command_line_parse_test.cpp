@@ -108,3 +108,18 @@ TEST(program_options_parse, sees_the_informational_options) {
 
 }  // namespace
 }  // namespace k1
+
+namespace k1 {
+namespace {
+
+// Every word the emulation takes is named in --help.
+TEST(usage_text, names_every_emulation_option) {
+  const std::string text = usage_text();
+  for (const char* word : {"nocard", "protect", "silent", "stall=N", "sensing", "irq=N", "fast", "wrongbank",
+                           "badrecord=N", "echo", "late=MS"}) {
+    EXPECT_NE(text.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace
+}  // namespace k1
