@@ -47,7 +47,7 @@ void check_verdict(const k1::program& p, const std::vector<uint8_t>& bytes) {
     return;
   }
   require(k1::is_set(p.st.all_data_flag) == bank->all_data(), "the all-data flag follows the bank's blocks");
-  require(bytes[0] == 0xF0 && bytes[1] == 0x40, "an accepted file starts as a Kawai message");
+  require(bank->bytes[0] == 0xF0 && bank->bytes[1] == 0x40, "an accepted bank starts as a Kawai message");
   require(p.st.patch_name_table.size() == 97, "the patch name table keeps its size");
   for (size_t b = 0; b < bank->blocks.size(); ++b) {
     for (int r = 0; r < k1::records_per_block; ++r) {

@@ -100,6 +100,28 @@ void bank_check_seeds() {
   write_seed("bank_check", "text.k1", text_bytes("not a bank\r\n"));
 }
 
+// Files on their way to the wire: banks, and what is more or less than one.
+void send_path_seeds() {
+  const bytes single = received_bank_file(k1::receive_kinds[2]);
+  const bytes multi = received_bank_file(k1::receive_kinds[6]);
+  const bytes all_data = received_bank_file(k1::receive_kinds[3]);
+  write_seed("send_path", "single_i_internal.k1", single);
+  write_seed("send_path", "multi_internal.k1", multi);
+  write_seed("send_path", "all_data_external.k1", all_data);
+  bytes appended(single.begin(), single.end() - 1);
+  appended.insert(appended.end(), multi.begin(), multi.end());
+  write_seed("send_path", "appended_block.k1", appended);
+  write_seed("send_path", "truncated.k1", bytes(all_data.begin(), all_data.begin() + 8050));
+  bytes f7_filled(all_data.begin(), all_data.begin() + 8);
+  f7_filled.resize(8092, 0xF7);
+  write_seed("send_path", "f7_filled.k1", f7_filled);
+  bytes sensing = single;
+  for (size_t at : {size_t(2000), size_t(500), size_t(3)}) sensing.insert(sensing.begin() + std::ptrdiff_t(at), 0xFE);
+  write_seed("send_path", "real_time_inside.k1", sensing);
+  write_seed("send_path", "other_sysex.syx", bytes{0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7});
+  write_seed("send_path", "text.k1", text_bytes("not a bank\r\n"));
+}
+
 // The K1's own dumps for each block of a kind, as the dump target reads
 // them: the kind's index, then the answers one after the other.
 bytes dump_seed(size_t kind_index, k1::k1_options options = {}) {
@@ -268,6 +290,7 @@ int main(int argc, char** argv) {
   }
   corpus = argv[1];
   bank_check_seeds();
+  send_path_seeds();
   dump_reception_seeds();
   write_answer_seeds();
   key_decoder_seeds();

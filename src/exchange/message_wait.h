@@ -47,7 +47,6 @@ class message_wait {
   void clear_input();
 
   mpu_driver& mpu() { return mpu_; }
-  machine& host_machine() { return m_; }
   double now() { return m_.time_of_day(); }
 
  private:
