@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "exchange/bank_file.h"
+#include "exchange/bank_layout.h"
 #include "fuzz_support.h"
 #include "platform/bus/mpu401_card.h"
 #include "platform/links/emulated_k1.h"
@@ -30,18 +32,28 @@ bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// What the check may conclude from the bytes alone.
+// What the check may conclude from the bytes alone: a file is taken
+// exactly when it is one bank.
 void check_verdict(const k1::program& p, const std::vector<uint8_t>& bytes) {
   const bool accepted = p.st.message_text.empty();
   require(accepted || ends_with(p.st.message_text, " System Exclusive File"),
           "a rejected file names itself as no K1 file");
-  require(k1::is_set(p.st.all_data_flag) == (bytes.size() > size_t(k1::all_data_threshold)),
-          "the all-data flag follows the file's length");
-  if (!accepted) return;
-  require(bytes.size() > size_t(k1::header_size) && bytes.size() <= size_t(k1::all_data_file_length),
-          "an accepted file has a header and fits the All Data area");
-  require(bytes[0] == 0xF0 && bytes[1] == 0x40, "an accepted file starts as a Kawai message");
+  const std::optional<k1::bank_image> bank =
+      bytes.size() <= size_t(k1::all_data_file_length) ? k1::read_bank_image(bytes) : std::nullopt;
+  require(accepted == bank.has_value(), "a file is taken exactly when it is one bank");
+  if (!accepted) {
+    require(k1::is_set(p.st.all_data_flag) == (bytes.size() > size_t(k1::all_data_threshold)),
+            "the all-data flag of a rejected file follows its length");
+    return;
+  }
+  require(k1::is_set(p.st.all_data_flag) == bank->all_data(), "the all-data flag follows the bank's blocks");
+  require(bank->bytes[0] == 0xF0 && bank->bytes[1] == 0x40, "an accepted bank starts as a Kawai message");
   require(p.st.patch_name_table.size() == 97, "the patch name table keeps its size");
+  for (size_t b = 0; b < bank->blocks.size(); ++b) {
+    for (int r = 0; r < k1::records_per_block; ++r) {
+      require(p.st.patch_name_table[1 + b * 32 + size_t(r)] == bank->patch_name(b, r), "names are the bank's own");
+    }
+  }
 }
 
 // Returns whether the file was taken for a bank file.
@@ -74,7 +86,7 @@ void check_with_interface(const std::vector<uint8_t>& bytes) {
   k1::emulated_k1 k1_synth(tm.clock);
   k1::mpu401_card card(tm.bus, &k1_synth);
   k1::fuzzing::key_script keys(tm);
-  const bool all_data = bytes.size() > size_t(k1::all_data_threshold);
+  const bool all_data = k1::read_bank_image(bytes)->all_data();
   // View pages an All Data bank; End and Enter choose Quit in every menu.
   if (all_data) {
     for (int i = 0; i < view_presses; ++i) keys.then({k1::enter_key()});

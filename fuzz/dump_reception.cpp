@@ -1,23 +1,26 @@
 // Any MIDI byte stream from the K1, any timing, as the answer to the
 // block requests of a receive. The first byte picks the bank kind; the
 // rest is the K1's answers (see fuzz_support.h), each one sent once the
-// next block request has left the wire. Whatever comes, either a whole
+// next block request has left the wire (a block asked for again gets the
+// next answer). Whatever comes, either a whole
 // bank file of the kind's length is saved and no message is left, or
 // nothing is saved and a message says why.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "exchange/bank_file.h"
 #include "exchange/k1_messages.h"
-#include "exchange/transfer.h"
+#include "exchange/bank_layout.h"
 #include "fuzz_support.h"
 #include "platform/bus/mpu401_card.h"
 #include "program.h"
+#include "screens/bank_reception.h"
 #include "shell/startup.h"
 #include "support/test_machine.h"
 
@@ -38,7 +41,14 @@ const std::set<std::string> failure_texts = {
     "   Dump too long! Not saved",
     "  Not a K1 dump! Not saved",
     "  MIDI data lost! Not saved",
+    "  MIDI Out is looped to In!",
 };
+
+// " Bad data: B-4! Not saved", or with the bank letter in All Data.
+bool is_bad_data_text(const std::string& text) {
+  return text.rfind(" Bad data: ", 0) == 0 && text.size() <= 27 &&
+         text.compare(text.size() - 11, 11, "! Not saved") == 0;
+}
 
 size_t file_length_of(const k1::bank_kind& kind) {
   if (kind.all_data) return size_t(k1::all_data_file_length);
@@ -72,6 +82,13 @@ void check_saved_file(const k1::testing::test_machine& tm, const k1::bank_kind& 
   if (kind.all_data) {
     require(is_block_at(file, size_t(k1::second_block_offset), k1::second_single_bank), "the second block is whole");
     require(is_block_at(file, size_t(k1::third_block_offset), k1::multi_bank), "the third block is whole");
+  }
+  const std::optional<k1::bank_image> image = k1::read_bank_image(file);
+  require(image.has_value(), "a saved file is a bank the Send flow takes");
+  for (size_t b = 0; b < image->blocks.size(); ++b) {
+    for (int r = 0; r < k1::records_per_block; ++r) {
+      require(k1::patch_record_checksum_holds(image->record(b, r)), "every record of a saved bank checks");
+    }
   }
 }
 
@@ -107,15 +124,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.st.transfer_label = kind.label;
   p.kit.open_window(1, 21, 80, 25, 137, 49, "", p.st.menu_save_area, 3);
 
-  k1::receive_bank(p);
+  k1::receive_chosen_bank(p);
 
-  require(requests >= 1 && requests <= (kind.all_data ? 3u : 1u), "one request per block, no more");
+  // A block with a damaged record is asked for once more.
+  require(requests >= 1 && requests <= (kind.all_data ? 6u : 2u), "at most two requests per block");
   require(!p.kit.is_open(3), "the bottom bar is closed after a receive");
   require(names_in(tm.dir.path()) == std::vector<std::string>{dump_name}, "a receive leaves no other file behind");
   if (p.st.message_text.empty()) {
     check_saved_file(tm, kind);
   } else {
-    require(failure_texts.count(p.st.message_text) == 1, "a failed receive says why in a known message");
+    require(failure_texts.count(p.st.message_text) == 1 || is_bad_data_text(p.st.message_text),
+            "a failed receive says why in a known message");
     require(p.st.message_box_bottom_row == 17 || p.st.message_box_bottom_row == 18,
             "the message box fits the message");
     require(tm.dir.read(dump_name) == old_bank, "a failed receive leaves the old file as it was");

@@ -13,12 +13,12 @@
 
 #include "exchange/bank_file.h"
 #include "exchange/k1_messages.h"
-#include "exchange/transfer.h"
 #include "fuzz_support.h"
 #include "platform/bus/mpu401_card.h"
 #include "platform/links/emulated_k1.h"
 #include "platform/terminal/key_decoder.h"
 #include "program.h"
+#include "screens/bank_reception.h"
 #include "shell/startup.h"
 #include "support/test_machine.h"
 
@@ -74,7 +74,7 @@ bytes received_bank_file(const k1::bank_kind& kind) {
   p.st.kind_word = kind.kind_word();
   p.st.all_data_flag = kind.all_data ? k1::true_flag : k1::false_flag;
   p.st.transfer_label = kind.label;
-  k1::receive_bank(p);
+  k1::receive_chosen_bank(p);
   p.mpu.mpu_uninstall();
   if (!p.st.message_text.empty()) std::fprintf(stderr, "receive failed: %s\n", p.st.message_text.c_str());
   return tm.dir.read("SEED.K1");
@@ -98,6 +98,28 @@ void bank_check_seeds() {
   write_seed("bank_check", "one_byte_too_long.k1", too_long);
   write_seed("bank_check", "header_only.k1", bytes(single.begin(), single.begin() + 9));
   write_seed("bank_check", "text.k1", text_bytes("not a bank\r\n"));
+}
+
+// Files on their way to the wire: banks, and what is more or less than one.
+void send_path_seeds() {
+  const bytes single = received_bank_file(k1::receive_kinds[2]);
+  const bytes multi = received_bank_file(k1::receive_kinds[6]);
+  const bytes all_data = received_bank_file(k1::receive_kinds[3]);
+  write_seed("send_path", "single_i_internal.k1", single);
+  write_seed("send_path", "multi_internal.k1", multi);
+  write_seed("send_path", "all_data_external.k1", all_data);
+  bytes appended(single.begin(), single.end() - 1);
+  appended.insert(appended.end(), multi.begin(), multi.end());
+  write_seed("send_path", "appended_block.k1", appended);
+  write_seed("send_path", "truncated.k1", bytes(all_data.begin(), all_data.begin() + 8050));
+  bytes f7_filled(all_data.begin(), all_data.begin() + 8);
+  f7_filled.resize(8092, 0xF7);
+  write_seed("send_path", "f7_filled.k1", f7_filled);
+  bytes sensing = single;
+  for (size_t at : {size_t(2000), size_t(500), size_t(3)}) sensing.insert(sensing.begin() + std::ptrdiff_t(at), 0xFE);
+  write_seed("send_path", "real_time_inside.k1", sensing);
+  write_seed("send_path", "other_sysex.syx", bytes{0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7});
+  write_seed("send_path", "text.k1", text_bytes("not a bank\r\n"));
 }
 
 // The K1's own dumps for each block of a kind, as the dump target reads
@@ -152,6 +174,26 @@ bytes write_answer_of(k1::k1_options options, uint8_t memory, bool spoil_checksu
   return k1_answer(synth, clock, block);
 }
 
+// The write answer target reads a bank choice first: 0 a Single bank, 1
+// All Data.
+bytes for_single(const bytes& answers) {
+  bytes out = {0x00};
+  out.insert(out.end(), answers.begin(), answers.end());
+  return out;
+}
+
+// Three answers for the blocks of an All Data bank, each `delay` x 10 ms
+// after its block has left.
+bytes for_all_data(const std::vector<bytes>& answers, uint8_t delay = 0) {
+  bytes out = {0x01};
+  for (size_t i = 0; i < answers.size(); ++i) {
+    if (i > 0) out.insert(out.end(), {k1::fuzzing::escape_byte, k1::fuzzing::answer_break});
+    if (delay > 0) out.insert(out.end(), {k1::fuzzing::escape_byte, delay});
+    out.insert(out.end(), answers[i].begin(), answers[i].end());
+  }
+  return out;
+}
+
 void write_answer_seeds() {
   const k1::k1_options plain;
   k1::k1_options protect;
@@ -159,26 +201,32 @@ void write_answer_seeds() {
   k1::k1_options no_card;
   no_card.card = false;
   const bytes written = write_answer_of(plain, 0, false);
-  write_seed("write_answer", "written", written);
-  write_seed("write_answer", "data_error", write_answer_of(plain, 0, true));
-  write_seed("write_answer", "write_protected", write_answer_of(protect, 0, false));
-  write_seed("write_answer", "no_ram_card", write_answer_of(no_card, 1, false));
+  const bytes refused = write_answer_of(protect, 0, false);
+  write_seed("write_answer", "written", for_single(written));
+  write_seed("write_answer", "data_error", for_single(write_answer_of(plain, 0, true)));
+  write_seed("write_answer", "write_protected", for_single(refused));
+  write_seed("write_answer", "no_ram_card", for_single(write_answer_of(no_card, 1, false)));
   bytes sensing_first = {0xFE, 0xF8, k1::fuzzing::escape_byte, 30, 0xFE};
   sensing_first.insert(sensing_first.end(), written.begin(), written.end());
-  write_seed("write_answer", "sensing_first", sensing_first);
+  write_seed("write_answer", "sensing_first", for_single(sensing_first));
   bytes foreign_first = {0xF0, 0x43, 0x10, 0x40, 0xF7};
   foreign_first.insert(foreign_first.end(), written.begin(), written.end());
-  write_seed("write_answer", "foreign_first", foreign_first);
+  write_seed("write_answer", "foreign_first", for_single(foreign_first));
   bytes late = {k1::fuzzing::escape_byte, 250, k1::fuzzing::escape_byte, 250, k1::fuzzing::escape_byte, 250};
   late.insert(late.end(), written.begin(), written.end());
-  write_seed("write_answer", "late", late);
+  write_seed("write_answer", "late", for_single(late));
   // Clock bytes ten times a second for longer than the wait lasts.
   bytes clock_flood;
   for (int i = 0; i < 130; ++i) clock_flood.insert(clock_flood.end(), {0xF8, k1::fuzzing::escape_byte, 10});
-  write_seed("write_answer", "clock_flood", clock_flood);
+  write_seed("write_answer", "clock_flood", for_single(clock_flood));
   bytes unknown = written;
   unknown[3] = 0x47;
-  write_seed("write_answer", "unknown_code", unknown);
+  write_seed("write_answer", "unknown_code", for_single(unknown));
+  write_seed("write_answer", "all_data_written", for_all_data({written, written, written}));
+  write_seed("write_answer", "all_data_second_refused", for_all_data({written, refused, written}));
+  // Each answer a second and a half after its block: after the rest.
+  write_seed("write_answer", "all_data_late", for_all_data({written, written, written}, 150));
+  write_seed("write_answer", "all_data_sensing", for_all_data({sensing_first, clock_flood, written}));
 }
 
 // Key records: tag 0x0C a four-byte character, 0x0E a four-byte function
@@ -271,6 +319,7 @@ int main(int argc, char** argv) {
   }
   corpus = argv[1];
   bank_check_seeds();
+  send_path_seeds();
   dump_reception_seeds();
   write_answer_seeds();
   key_decoder_seeds();

@@ -1,49 +1,61 @@
 // The one question at start-up: does a K1 answer at all?
+#include "exchange/k1_presence.h"
+
+#include <algorithm>
 #include <string>
 
 #include "exchange/k1_messages.h"
-#include "exchange/midi_wait.h"
-#include "exchange/transfer.h"
+#include "exchange/message_wait.h"
 
 namespace k1 {
 namespace {
+
 constexpr double presence_time_limit = 2.0;
-// The K1's answer after its F0: 40 00 61 00 03 F7.
-constexpr int answer_bytes_after_start = 6;
 const std::string k1_silent_text = "  K1 not Responding...        Make sure that RCV CH =1    and RCV EXCL =ON";
+const std::string looped_text = "  MIDI Out is looped to In!";
+
 }  // namespace
 
-void check_k1_presence(program& p) {
-  p.mpu.mpu_clear_input();
-  put_bytes(p, presence_request.data(), presence_request.size());
+// Any whole Kawai message that is not our request read back counts as the
+// K1's answer: the program has never asked more of it.
+presence_outcome check_k1_presence(mpu_driver& mpu, machine& m) {
+  message_wait wait(mpu, m);
+  wait.clear_input();
+  put_bytes(mpu, presence_request);
+  const double asked = wait.now();
+  const wait_limits limits{.start_by = asked + presence_time_limit, .end_by = asked + presence_time_limit};
 
-  const double deadline = p.m.time_of_day() + presence_time_limit;
-  bool answered = false;
+  presence_outcome outcome = presence_outcome::silent;
   for (;;) {
-    const int16_t byte = p.mpu.mpu_get_byte();
-    const bool started = byte == sysex::start;
-    if (p.m.time_of_day() > deadline) {
-      p.mpu.mpu_clear_input();
-      p.st.message_text = k1_silent_text;
-      p.st.message_box_bottom_row = 19;
+    const wait_end end = wait.next(limits);
+    if (end == wait_end::timed_out) break;
+    if (end == wait_end::overrun) {
+      wait.clear_input();
+      continue;
+    }
+    if (wait.event() != sysex_event::message) continue;
+    const std::span<const uint8_t> message = wait.reader().last();
+    if (std::equal(message.begin(), message.end(), presence_request.begin(), presence_request.end())) {
+      outcome = presence_outcome::looped;
+    } else if (message[1] == sysex::kawai) {
+      outcome = presence_outcome::answered;
       break;
     }
-    if (started) {
-      answered = true;
-      break;
-    }
-    if (byte < 0) p.m.poll(wait_reason::timed);
   }
+  wait.clear_input();
+  return outcome;
+}
 
-  // The rest of the answer is dropped; it may still be on its way.
-  for (int i = 0; i < answer_bytes_after_start; ++i) {
-    if (!answered) {
-      p.mpu.mpu_get_byte();
-    } else if (next_byte(p, deadline) < 0) {
-      break;
-    }
+k1_message presence_report(presence_outcome outcome) {
+  switch (outcome) {
+    case presence_outcome::answered:
+      return {"", 19};
+    case presence_outcome::silent:
+      return {k1_silent_text, 19};
+    case presence_outcome::looped:
+      return {looped_text, 17};
   }
-  p.mpu.mpu_clear_input();
+  return {"", 19};
 }
 
 }  // namespace k1

@@ -1,142 +1,223 @@
-// Sending a bank file to the K1 and turning its write answer into a message.
+// Sending a bank file to the K1 and hearing its answer to every block.
+#include "exchange/send_bank.h"
+
 #include <algorithm>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "exchange/bank_file.h"
 #include "exchange/k1_messages.h"
-#include "exchange/midi_wait.h"
-#include "exchange/transfer.h"
+#include "exchange/message_wait.h"
 
 namespace k1 {
 namespace {
 
 constexpr double answer_time_limit = 10.0;
-constexpr double block_pause_seconds = 1.0;
-constexpr int16_t timed_out = -1;
+// The K1 rests after the first two blocks at most, whatever a file holds.
+constexpr size_t most_pauses = 2;
+constexpr size_t most_blocks = most_pauses + 1;
+// An F7 below this offset (counted from 1) ends an inner block of a file
+// sent as it stands.
+constexpr size_t inner_block_limit = size_t(all_data_threshold);
 
 const std::string time_out_text = "     Time out Error...           K1 not Responding";
-const std::string file_too_long_text = "   File too long! Not sent";
+const std::string looped_text = "  MIDI Out is looped to In!";
 
-// The write answer F0 40 channel code ...: returns its code, or timed_out
-// when none came by `deadline`. Real-time bytes are skipped throughout,
-// other System Exclusive messages up to their end.
-int16_t read_write_answer(program& p, double deadline) {
-  int16_t byte = next_message_byte(p, deadline);
-  for (;;) {
-    if (byte < 0) return timed_out;
-    if (byte != sysex::start) {
-      byte = next_message_byte(p, deadline);
-      continue;
-    }
-    byte = next_message_byte(p, deadline);
-    if (byte < 0) return timed_out;
-    if (byte == sysex::start) continue;
-    if (byte != sysex::kawai) {
-      while (byte >= 0 && byte != sysex::end && byte != sysex::start) byte = next_message_byte(p, deadline);
-      continue;
-    }
-    if (next_message_byte(p, deadline) < 0) return timed_out;  // channel
-    return next_message_byte(p, deadline);
-  }
+// F0 40 ch ss 00 03 F7, in full: the K1's answer to a block.
+bool is_write_answer(std::span<const uint8_t> m, uint8_t channel) {
+  return m.size() == 7 && m[1] == sysex::kawai && m[2] == channel && m[4] == sysex::group &&
+         m[5] == sysex::k1_machine;
 }
 
-void report_answer(program_state& st, int16_t code) {
-  if (code == timed_out) {
-    st.message_text = time_out_text;
-    st.message_box_bottom_row = 18;
-    return;
-  }
-  st.message_box_bottom_row = 17;
-  switch (code) {
-    case write_answer::written:
-      st.message_text = "    Write Successful...";
-      break;
-    case write_answer::data_error:
-      st.message_text = "    Data Send Error!";
-      break;
-    case write_answer::write_protected:
-      st.message_text = "    K1 is Write Protected";
-      break;
-    case write_answer::no_ram_card:
-      st.message_text = "    No RAM Card Installed!";
-      break;
-    default:
-      st.message_text = "   Unknown Error Detected!";
-      break;
-  }
-}
+// The K1's answers, matched to the blocks in the order they were sent, and
+// our own messages should a thru loop bring them back.
+class answer_collector {
+ public:
+  answer_collector(message_wait& wait, size_t blocks, uint8_t channel)
+      : wait_(wait), answers_(blocks), channel_(channel) {}
 
-// The byte that goes out at 1-based `position`: from the menus the chosen
-// memory replaces every message's memory byte and, for a Single or Multi
-// bank, the chosen bank its bank byte; a command-line send changes nothing.
-uint8_t byte_to_send(const program_state& st, size_t position) {
-  if (!is_set(st.command_line_send_flag)) {
-    const bool all_data = is_set(st.all_data_flag);
-    if (position == 7) return uint8_t(st.memory_byte);
-    if (position == 8 && !all_data) return uint8_t(st.bank_start_number);
-    if (all_data && (position == second_block_offset + 7 || position == third_block_offset + 7)) {
-      return uint8_t(st.memory_byte);
+  // What goes out is read as the K1 would read it, so that its messages
+  // are known when they come back.
+  void sent(uint8_t byte) {
+    if (outgoing_.feed(byte) == sysex_event::message) {
+      own_.emplace_back(outgoing_.last().begin(), outgoing_.last().end());
     }
   }
-  return st.all_data_area[position - 1];
+  void block_sent() { ++blocks_sent_; }
+
+  // Takes what has come in so far, without waiting.
+  void take_waiting() {
+    for (int turns = 0; turns < mpu_receive_buffer_size; ++turns) {
+      if (!handle(wait_.next_waiting())) return;
+    }
+  }
+  // Takes what comes until `until`, dropping keys, as a pause does.
+  void rest_until(double until) {
+    const wait_limits limits{.start_by = until, .end_by = until, .drop_keys = true};
+    while (handle(wait_.next(limits))) {
+    }
+  }
+  // Waits until every block has its answer or `until` passes.
+  void await_answers(double until) {
+    const wait_limits limits{.start_by = until, .end_by = until};
+    while (next_unanswered_ < answers_.size() && handle(wait_.next(limits))) {
+    }
+  }
+
+  const std::vector<std::optional<uint8_t>>& answers() const { return answers_; }
+  bool heard_the_k1() const { return heard_the_k1_; }
+  bool heard_ourselves() const { return heard_ourselves_; }
+
+ private:
+  // False once the wait has nothing more to give.
+  bool handle(wait_end end) {
+    if (end == wait_end::timed_out) return false;
+    if (end == wait_end::overrun) {
+      // Lost bytes are lost answers: what comes after them still counts.
+      wait_.clear_input();
+      return true;
+    }
+    if (wait_.event() != sysex_event::message) return true;
+    const std::span<const uint8_t> m = wait_.reader().last();
+    if (is_write_answer(m, channel_)) {
+      heard_the_k1_ = true;
+      // An answer before any block of ours has gone is no answer to it.
+      if (next_unanswered_ < blocks_sent_) answers_[next_unanswered_++] = m[3];
+    } else if (std::any_of(own_.begin(), own_.end(), [&](const std::vector<uint8_t>& own) {
+                 return std::equal(m.begin(), m.end(), own.begin(), own.end());
+               })) {
+      heard_ourselves_ = true;
+    }
+    return true;
+  }
+
+  message_wait& wait_;
+  std::vector<std::optional<uint8_t>> answers_;
+  uint8_t channel_;
+  size_t next_unanswered_ = 0;
+  size_t blocks_sent_ = 0;
+  sysex_reader outgoing_;
+  std::vector<std::vector<uint8_t>> own_;
+  bool heard_the_k1_ = false;
+  bool heard_ourselves_ = false;
+};
+
+uint8_t byte_to_send(const send_request& request, size_t block_start, size_t position, size_t blocks) {
+  if (request.target) {
+    if (position == block_start + 6) return request.target->memory_byte;
+    if (position == block_start + 7 && blocks == 1) return request.target->bank_start_number;
+  }
+  return request.bytes[position];
 }
 
-// After an inner All Data block: the K1 gets its full second from the
-// moment the block's last byte has left, and its answer is read then.
-int16_t pause_after_block(program& p) {
-  p.mpu.mpu_flush_output();
-  const double block_sent = p.m.time_of_day();
-  p.m.pause(block_pause_seconds);
-  // A key that ended the pause early does not make the answer late.
-  const int16_t code = read_write_answer(p, block_sent + block_pause_seconds);
-  p.mpu.mpu_clear_input();
-  return code;
+send_result result_of(const answer_collector& answers) {
+  send_result result;
+  result.answers = answers.answers();
+  result.outcome = send_outcome::written;
+  for (size_t b = 0; b < result.answers.size(); ++b) {
+    const std::optional<uint8_t>& code = result.answers[b];
+    if (code == write_answer::written) continue;
+    result.block = b;
+    if (code) {
+      result.outcome = send_outcome::refused;
+      result.code = *code;
+    } else {
+      const bool looped = answers.heard_ourselves() && !answers.heard_the_k1();
+      result.outcome = looped ? send_outcome::looped : send_outcome::unanswered;
+    }
+    break;
+  }
+  return result;
 }
 
 }  // namespace
 
-void send_bank(program& p) {
-  program_state& st = p.st;
-  st.send_active_flag = false_flag;
-  p.kit.clear_window(3);
-  st.message_text = "Sending Data as " + st.transfer_label + "...";
-  p.kit.print_centered(3, 1, 10, st.message_text);
-  st.message_text.clear();
-  p.mpu.mpu_clear_input();
-
-  // Nothing of a file that does not fit the area goes out: half a bank
-  // would be taken for a whole one.
-  const uint64_t length = p.m.files().length(1);
-  if (length > uint64_t(all_data_area_size)) {
-    st.message_text = file_too_long_text;
-    st.message_box_bottom_row = 17;
-    return;
-  }
-  const std::vector<uint8_t> contents = p.m.files().read_at(1, 1, size_t(length));
-  const size_t total = std::min(contents.size(), st.all_data_area.size());
-  std::copy_n(contents.begin(), total, st.all_data_area.begin());
-
-  std::optional<int16_t> first_refusal;
-  for (size_t position = 1; position <= total; ++position) {
-    const uint8_t byte = byte_to_send(st, position);
-    p.mpu.mpu_put_byte(byte);
-    if (byte == sysex::end && position < size_t(all_data_threshold) && is_set(st.all_data_flag)) {
-      const int16_t code = pause_after_block(p);
-      if (!first_refusal && code != write_answer::written) first_refusal = code;
-    }
-  }
-  await_write_answer(p);
-  if (first_refusal) report_answer(st, *first_refusal);
+send_request bank_send_request(const bank_image& bank, std::optional<send_target> target) {
+  send_request request;
+  request.bytes = bank.bytes;
+  for (const bank_block& b : bank.blocks) request.block_ends.push_back(b.offset + b.length());
+  request.target = target;
+  return request;
 }
 
-void await_write_answer(program& p) {
-  const double deadline = p.m.time_of_day() + answer_time_limit;
-  const int16_t code = read_write_answer(p, deadline);
-  if (code == timed_out) p.mpu.mpu_clear_input();
-  report_answer(p.st, code);
-  if (code != timed_out) p.mpu.mpu_clear_input();
+std::optional<send_request> sysex_file_send_request(std::span<const uint8_t> file) {
+  if (file.empty() || file.front() != sysex::start || file.size() > longest_sysex_message) return std::nullopt;
+  send_request request;
+  request.bytes.assign(file.begin(), file.end());
+  if (file.size() > size_t(all_data_threshold)) {
+    for (size_t i = 0; i < file.size() && request.block_ends.size() < most_pauses; ++i) {
+      if (file[i] == sysex::end && i + 1 < inner_block_limit) request.block_ends.push_back(i + 1);
+    }
+  }
+  request.block_ends.push_back(file.size());
+  return request;
+}
+
+send_result send_bank(mpu_driver& mpu, machine& m, const send_request& request) {
+  const size_t total = request.bytes.size();
+  // Past the third block no more rests are made and no more answers
+  // awaited than an All Data bank has: the rest goes out after it.
+  std::vector<size_t> ends;
+  for (size_t end : request.block_ends) {
+    if (ends.size() == most_blocks) break;
+    if (end > (ends.empty() ? 0 : ends.back()) && end <= total) ends.push_back(end);
+  }
+  if (ends.empty()) ends.push_back(total);
+
+  message_wait wait(mpu, m);
+  answer_collector answers(wait, ends.size(), request.channel);
+  wait.clear_input();
+
+  size_t position = 0;
+  const auto put_up_to = [&](size_t end, size_t block, size_t block_start) {
+    for (; position < end; ++position) {
+      const uint8_t byte = byte_to_send(request, block_start, position, ends.size());
+      mpu.mpu_put_byte(byte);
+      answers.sent(byte);
+      answers.take_waiting();
+      if (request.progress) request.progress({block + 1, ends.size(), position + 1, total});
+    }
+  };
+  for (size_t block = 0; block < ends.size(); ++block) {
+    put_up_to(ends[block], block, position);
+    answers.block_sent();
+    if (block + 1 < ends.size()) {
+      // The K1 gets its full rest from the moment the block's last byte
+      // has left; its answer is taken whenever it comes.
+      mpu.mpu_flush_output();
+      answers.rest_until(m.time_of_day() + request.pause_seconds);
+    }
+  }
+  // The trailing byte, which no block holds.
+  put_up_to(total, ends.size() - 1, total + 1);
+  mpu.mpu_flush_output();
+  answers.await_answers(m.time_of_day() + answer_time_limit);
+  wait.clear_input();
+  return result_of(answers);
+}
+
+k1_message send_report(const send_result& result) {
+  switch (result.outcome) {
+    case send_outcome::written:
+      return {"    Write Successful...", 17};
+    case send_outcome::unanswered:
+      return {time_out_text, 18};
+    case send_outcome::looped:
+      return {looped_text, 17};
+    case send_outcome::refused:
+      break;
+  }
+  switch (result.code) {
+    case write_answer::written:
+      return {"    Write Successful...", 17};
+    case write_answer::data_error:
+      return {"    Data Send Error!", 17};
+    case write_answer::write_protected:
+      return {"    K1 is Write Protected", 17};
+    case write_answer::no_ram_card:
+      return {"    No RAM Card Installed!", 17};
+    default:
+      return {"   Unknown Error Detected!", 17};
+  }
 }
 
 }  // namespace k1

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "exchange/bank_file.h"
+#include "exchange/bank_layout.h"
 #include "platform/files/dos_error.h"
 #include "screens/bank_viewer.h"
 #include "screens/target_menus.h"
@@ -15,7 +17,6 @@ namespace k1 {
 namespace {
 
 constexpr int bank_file_number = 1;
-constexpr uint64_t shortest_bank_file = header_size + 1;  // a header and an F7
 constexpr std::size_t rejection_width = 29;
 // The message box is one column narrower than the first part: the longest
 // name that leaves " is Not a K1" whole on the box's first row.
@@ -44,28 +45,16 @@ constexpr std::array<bank_class, 8> bank_classes = {{
     {0x01, 0x20, -1, "e", nullptr, single_record_size, info_box_kind::single},
 }};
 
-// The kind of a bank file, or nullptr for a file that is not one. An All
-// Data file must hold the header of an All Data bank: anything else that
-// long would be read and sent as three blocks under another kind's name.
-const bank_class* classify(const std::vector<uint8_t>& bytes, bool all_data) {
-  if (bytes.size() < shortest_bank_file || bytes[0] != 0xF0 || bytes[1] != 0x40) return nullptr;
+// The kind of a bank, by its first block's memory and bank bytes and
+// whether it is All Data.
+const bank_class* classify(const bank_image& bank) {
+  const bank_block& first = bank.blocks.front();
   for (const bank_class& c : bank_classes) {
-    if (bytes[6] != c.memory_byte || bytes[7] != c.bank_start_number) continue;
-    if (c.all_data == -1) return all_data ? nullptr : &c;
-    if ((c.all_data == 1) == all_data) return &c;
+    if (first.memory_byte != c.memory_byte || first.bank_start_number != c.bank_start_number) continue;
+    if (c.all_data == -1) return bank.all_data() ? nullptr : &c;
+    if ((c.all_data == 1) == bank.all_data()) return &c;
   }
   return nullptr;
-}
-
-// "  NAME is Not a K1" padded to 29, then " System Exclusive File". A long
-// name gives up its first characters so that " is Not a K1" stays whole
-// on the box's first row.
-std::string not_a_bank_file_message(const std::string& name) {
-  const std::string shown =
-      name.size() > longest_rejected_name ? name.substr(name.size() - longest_rejected_name) : name;
-  std::string first = "  " + shown + " is Not a K1" + std::string(14, ' ');
-  first.resize(rejection_width);
-  return first + " System Exclusive File";
 }
 
 void reject(program& p) { p.st.message_text = not_a_bank_file_message(p.st.current_file_name); }
@@ -112,7 +101,7 @@ class bank_file_closer {
   file_system& files_;
 };
 
-// Ten bytes from a 0-based offset; what lies past the end shows as blanks.
+// Ten bytes from a 0-based offset.
 std::string name_at(const std::vector<uint8_t>& bytes, std::size_t offset) {
   std::string name(patch_name_length, ' ');
   for (std::size_t i = 0; i < std::size_t(patch_name_length) && offset + i < bytes.size(); ++i) {
@@ -155,6 +144,16 @@ void offer_target_menu(program& p, const bank_class& kind) {
 
 }  // namespace
 
+// A long name gives up its first characters so that " is Not a K1" stays
+// whole on the box's first row.
+std::string not_a_bank_file_message(const std::string& name) {
+  const std::string shown =
+      name.size() > longest_rejected_name ? name.substr(name.size() - longest_rejected_name) : name;
+  std::string first = "  " + shown + " is Not a K1" + std::string(14, ' ');
+  first.resize(rejection_width);
+  return first + " System Exclusive File";
+}
+
 void check_bank_file(program& p) { check_bank_file(p, file_name(p.st.current_file_name)); }
 
 void check_bank_file(program& p, const file_name& file) {
@@ -171,15 +170,17 @@ void check_bank_file(program& p, const file_name& file) {
   bank_file_closer closer(files);
   files.open_binary(bank_file_number, file);
   const uint64_t length = files.length(bank_file_number);
-  st.all_data_flag = length > uint64_t(all_data_threshold) ? true_flag : false_flag;
 
-  // Only a file that fits the All Data area is read; anything longer is
-  // no bank file, and nothing past the area is ever looked at.
-  std::vector<uint8_t> bytes;
-  if (length >= shortest_bank_file && length <= uint64_t(all_data_file_length)) {
-    bytes = files.read_at(bank_file_number, 1, std::size_t(length));
+  // Only a file that fits the All Data area is read, and only one that is
+  // exactly one bank is shown and offered: anything else could send the
+  // K1 a bank the user never chose, or half of one.
+  std::optional<bank_image> bank;
+  if (length <= uint64_t(all_data_file_length)) {
+    bank = read_bank_image(files.read_at(bank_file_number, 1, std::size_t(length)));
   }
-  const bank_class* kind = classify(bytes, is_set(st.all_data_flag));
+  const bool all_data = bank ? bank->all_data() : length > uint64_t(all_data_threshold);
+  st.all_data_flag = all_data ? true_flag : false_flag;
+  const bank_class* kind = bank ? classify(*bank) : nullptr;
   if (kind == nullptr) {
     reject(p);
     files.close(bank_file_number);
@@ -191,7 +192,7 @@ void check_bank_file(program& p, const file_name& file) {
   st.record_size = kind->record_size;
   draw_file_info_box(p, name, kind->box, st.kind_text);
 
-  read_patch_names(st, bytes);
+  read_patch_names(st, bank->bytes);
   draw_bank_viewer(p);
   p.kit.drop_window(file_list_window);
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/files/file_name.h"
 #include "program.h"
 
@@ -9,6 +11,9 @@ namespace k1 {
 // disk, while the current file name is what the screen shows of it.
 void check_bank_file(program& p);
 void check_bank_file(program& p, const file_name& file);
+// "  NAME is Not a K1" padded to 29 characters, then " System Exclusive
+// File": the message for a file that is no bank.
+std::string not_a_bank_file_message(const std::string& name);
 // Pages an All Data file's viewer through its three banks.
 void view_next_page(program& p);
 }  // namespace k1

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <string>
 
-#include "exchange/transfer.h"
 #include "files/error_handler.h"
+#include "screens/bank_reception.h"
 #include "screens/receive_menu.h"
 #include "shell/screen.h"
 
@@ -95,7 +95,7 @@ void file_name_entry(program& p) {
     p.st.current_file_name = existing_spelling(p, p.st.current_file_name);
     if (confirm_overwrite(p)) break;
   }
-  receive_bank(p);
+  receive_chosen_bank(p);
 }
 
 }  // namespace k1

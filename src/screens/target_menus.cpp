@@ -4,9 +4,9 @@
 #include <array>
 #include <span>
 
-#include "exchange/transfer.h"
 #include "platform/screen/cp437.h"
 #include "screens/bank_check.h"
+#include "screens/bank_transmission.h"
 #include "screens/send_menu.h"
 #include "shell/screen.h"
 
@@ -69,7 +69,7 @@ void carry_out(program& p, const target_item& item) {
       p.st.memory_byte = item.memory_byte;
       if (item.bank_start_number != keep_bank) p.st.bank_start_number = item.bank_start_number;
       p.st.transfer_label = item.transfer_label;
-      send_bank(p);
+      send_chosen_bank(p);
       break;
     case target_action::view:
       view_next_page(p);

@@ -1,11 +1,15 @@
 #include "shell/command_line.h"
 
+#include <optional>
+
 #include "exchange/bank_file.h"
+#include "exchange/bank_layout.h"
 #include "exchange/k1_messages.h"
-#include "exchange/transfer.h"
+#include "exchange/send_bank.h"
 #include "files/error_handler.h"
 #include "platform/files/file_name.h"
 #include "shell/exit_dialog.h"
+#include "shell/screen.h"
 
 namespace k1 {
 namespace {
@@ -14,15 +18,12 @@ constexpr int bank_file_number = 1;
 
 bool is_word_separator(char c) { return c == ' ' || c == '\t'; }
 
-// Leaves the flags of a command-line send as a normal start has them,
+// Leaves the flag of a command-line send as a normal start has it,
 // however the send ends (an error handler report included).
 class command_line_send_scope {
  public:
   explicit command_line_send_scope(program& p) : p_(p) {}
-  ~command_line_send_scope() {
-    p_.st.command_line_send_flag = false_flag;
-    p_.st.all_data_flag = false_flag;
-  }
+  ~command_line_send_scope() { p_.st.command_line_send_flag = false_flag; }
   command_line_send_scope(const command_line_send_scope&) = delete;
   command_line_send_scope& operator=(const command_line_send_scope&) = delete;
 
@@ -69,9 +70,19 @@ void send_named_file(program& p, const file_name& name) {
       write_file_line(p, " is Too Long for a K1 Bank!");
       return;
     }
+    // A bank goes out as the bank it is, real-time bytes left out, with
+    // the K1's rests of an All Data bank; any other System Exclusive file
+    // as it stands.
+    const std::vector<uint8_t> bytes = files.read_at(bank_file_number, 1, size_t(length));
+    const std::optional<bank_image> bank = read_bank_image(bytes);
+    std::optional<send_request> request = bank ? bank_send_request(*bank) : sysex_file_send_request(bytes);
+    if (!request) {
+      write_file_line(p, " is Not a System Exclusive File!");
+      return;
+    }
+    request->channel = uint8_t(p.st.midi_channel_byte);
     p.st.command_line_send_flag = true_flag;
-    p.st.all_data_flag = length > uint64_t(all_data_threshold) ? true_flag : false_flag;
-    send_bank(p);
+    leave_message(p, send_report(send_bank(p.mpu, p.m, *request)));
   } catch (const dos_error& e) {
     // Gone between its existence test and the open: reported as missing.
     if (e.number() != dos_errors::file_not_found) throw;
@@ -120,7 +131,6 @@ void command_line_send(program& p) {
     }
   }
   p.st.command_line_send_flag = false_flag;
-  p.st.all_data_flag = false_flag;
   exit_dialog(p);
 }
 

@@ -13,6 +13,12 @@ void show_message_box(program& p) {
   p.kit.print_in_window(message_window, p.st.message_text);
 }
 
+void leave_message(program& p, const k1_message& message) {
+  if (message.text.empty()) return;
+  p.st.message_text = message.text;
+  p.st.message_box_bottom_row = message.bottom_row;
+}
+
 void flush_keyboard(program& p) {
   p.m.pump();
   p.m.keys.flush();

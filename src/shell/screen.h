@@ -3,6 +3,7 @@
 // box, the resting colour and the two keyboard routines.
 #include <string>
 
+#include "exchange/exchange_report.h"
 #include "program.h"
 
 namespace k1 {
@@ -26,6 +27,9 @@ constexpr int trap_escape_caps = 22;
 
 // Shows the message text in window 2; nothing when the text is empty.
 void show_message_box(program& p);
+// Puts an exchange's message into the message text and bottom row; an
+// empty one leaves them as they are.
+void leave_message(program& p, const k1_message& message);
 // Reads and discards key presses until none is waiting.
 void flush_keyboard(program& p);
 // Turns trap keys F1 to F10 and 15 to 22 off.

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "exchange/transfer.h"
+#include "exchange/k1_presence.h"
 #include "files/directory_listing.h"
 #include "files/error_handler.h"
 #include "platform/screen/cp437.h"
@@ -164,7 +164,7 @@ int run_after_initialise(program& p) {
     resume_point resume = resume_point::main_menu;
     bool send_failed = false;
     if (is_set(p.st.mpu_present_flag)) {
-      check_k1_presence(p);
+      leave_message(p, presence_report(check_k1_presence(p.mpu, p.m)));
       try {
         command_line_send(p);
       } catch (const dos_error& e) {

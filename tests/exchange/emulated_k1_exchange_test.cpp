@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "exchange/bank_file.h"
-#include "exchange/transfer.h"
+#include "exchange/bank_layout.h"
+#include "exchange/k1_presence.h"
+#include "exchange/receive_bank.h"
+#include "exchange/send_bank.h"
 #include "platform/bus/mpu401_card.h"
 #include "platform/links/emulated_k1.h"
 #include "program.h"
@@ -35,21 +39,26 @@ struct k1_bench {
   }
   std::vector<uint8_t> receive(const bank_kind& kind, const std::string& name) {
     choose(kind);
-    p.st.current_file_name = name;
-    receive_bank(p);
-    return tm.dir.read(name);
+    receive_request request;
+    request.memory_byte = uint8_t(kind.memory_byte);
+    request.bank_start_number = uint8_t(kind.bank_start_number);
+    request.all_data = kind.all_data;
+    result = receive_bank(p.mpu, p.m, request);
+    p.st.message_text = receive_report(result).text;
+    p.st.message_box_bottom_row = receive_report(result).bottom_row;
+    if (result.outcome == receive_outcome::received) tm.dir.write(name, result.bank);
+    return result.bank;
   }
-  // As the file check and a target menu leave things before the send.
+  // The bank file sent to a target, as the menus send it.
   void send(const std::string& name, int16_t memory, int16_t bank) {
-    tm.files.open_binary(1, name);
-    p.st.all_data_flag = tm.files.length(1) > uint64_t(all_data_threshold) ? true_flag : false_flag;
-    p.st.memory_byte = memory;
-    p.st.bank_start_number = bank;
-    p.st.transfer_label = "target";
-    send_bank(p);
-    tm.files.close(1);
+    const std::optional<bank_image> image = read_bank_image(tm.dir.read(name));
+    ASSERT_TRUE(image.has_value()) << name;
+    const send_result sent = send_bank(p.mpu, p.m, bank_send_request(*image, send_target{uint8_t(memory), uint8_t(bank)}));
+    p.st.message_text = send_report(sent).text;
+    p.st.message_box_bottom_row = send_report(sent).bottom_row;
   }
 
+  receive_result result;
   testing::test_machine tm;
   emulated_k1 k1;
   mpu401_card card;
@@ -148,13 +157,11 @@ TEST(emulated_k1_exchange, a_stalling_dump_is_not_saved) {
 
 TEST(emulated_k1_exchange, the_presence_check_finds_the_k1_and_misses_a_silent_one) {
   k1_bench present;
-  check_k1_presence(present.p);
-  EXPECT_EQ(present.p.st.message_text, "");
+  EXPECT_EQ(check_k1_presence(present.p.mpu, present.p.m), presence_outcome::answered);
   k1_options options;
   options.silent = true;
   k1_bench absent(options);
-  check_k1_presence(absent.p);
-  EXPECT_EQ(absent.p.st.message_box_bottom_row, 19);
+  EXPECT_EQ(check_k1_presence(absent.p.mpu, absent.p.m), presence_outcome::silent);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "exchange/bank_file.h"
+#include "exchange/bank_layout.h"
 #include "exchange/k1_messages.h"
 #include "platform/bus/mpu401_card.h"
 #include "program.h"
@@ -18,13 +20,26 @@
 namespace k1::testing {
 
 // A full block dump as the K1 sends it: F0 40 00 21 00 03, its own two
-// header bytes, 32 records whose bytes count up from `seed`, F7.
+// header bytes, 32 records whose bytes count up from `seed`, each closed
+// by its checksum, F7.
 inline std::vector<uint8_t> k1_block(uint8_t memory, uint8_t bank, int seed = 0) {
-  const int records_bytes = records_per_block * (bank == multi_bank ? multi_record_size : single_record_size);
+  const int record_size = bank == multi_bank ? multi_record_size : single_record_size;
   std::vector<uint8_t> out = {0xF0, 0x40, 0x00, 0x21, 0x00, 0x03, memory, bank};
-  for (int i = 0; i < records_bytes; ++i) out.push_back(uint8_t((seed + i) & 0x7F));
+  for (int i = 0; i < records_per_block * record_size; ++i) out.push_back(uint8_t((seed + i) & 0x7F));
   out.push_back(0xF7);
+  for (int r = 0; r < records_per_block; ++r) {
+    const auto record = std::span<uint8_t>(out).subspan(size_t(header_size + r * record_size), size_t(record_size));
+    record.back() = patch_record_checksum(record);
+  }
   return out;
+}
+
+// The block with the checksum of record `index` (0 to 31) made wrong.
+inline std::vector<uint8_t> with_bad_record(std::vector<uint8_t> block, int index) {
+  const int record_size = block[7] == multi_bank ? multi_record_size : single_record_size;
+  const size_t last = size_t(header_size + (index + 1) * record_size - 1);
+  block[last] = uint8_t((block[last] + 1) & 0x7F);
+  return block;
 }
 
 inline std::vector<uint8_t> k1_write_answer(uint8_t code) { return {0xF0, 0x40, 0x00, code, 0x00, 0x03, 0xF7}; }

@@ -85,15 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
         receive_fault{"another_makers_message", "",
                       [](faulty_link& l) { l.rewrite = rewrites::maker_becomes(0x43); }, single_internal,
                       not_a_k1_dump, 17},
-        receive_fault{"another_makers_message_first", "",
-                      [](faulty_link& l) { l.rewrite = rewrites::foreign_message_first(); }, single_internal,
-                      not_a_k1_dump, 17},
         receive_fault{"note_on_inside_the_dump", "",
                       [](faulty_link& l) { l.rewrite = rewrites::replace_byte(1000, 0x90); }, single_internal,
                       data_lost, 17},
         receive_fault{"new_message_inside_the_dump", "",
                       [](faulty_link& l) { l.rewrite = rewrites::replace_byte(1000, 0xF0); }, single_internal,
                       data_lost, 17},
+        receive_fault{"dump_of_another_bank", "wrongbank", sound_cable, single_internal, not_a_k1_dump, 17},
+        receive_fault{"dump_of_another_bank_in_all_data", "wrongbank", sound_cable, all_data_external,
+                      not_a_k1_dump, 17},
+        receive_fault{"thru_loop_without_a_k1", "echo,silent", sound_cable, single_internal,
+                      "  MIDI Out is looped to In!", 17},
         receive_fault{"cable_parts_during_the_request", "", [](faulty_link& l) { l.part_after_sent = 4; },
                       single_internal, k1_silent, 17},
         receive_fault{"cable_parts_during_the_dump", "", [](faulty_link& l) { l.part_after_received = 1200; },
@@ -101,6 +103,92 @@ INSTANTIATE_TEST_SUITE_P(
         receive_fault{"cable_parts_in_the_second_all_data_block", "",
                       [](faulty_link& l) { l.part_after_received = single_block_bytes + 500; }, all_data_internal,
                       k1_silent, 17}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// A message that is not the dump asked for is passed over, and the dump
+// that follows it is saved.
+TEST(passed_over, another_makers_message_before_the_dump_and_the_bank_is_saved) {
+  reliability_rig r;
+  r.cable.rewrite = rewrites::foreign_message_first();
+  r.h.tm.dir.write("BANK.K1", old_bank);
+  r.receive(single_internal, "bank", true).check([&] {
+    EXPECT_EQ(r.h.p.st.message_text, "");
+    EXPECT_TRUE(r.main_menu_shown());
+  });
+  r.run();
+  const auto saved = r.file("BANK.K1");
+  ASSERT_EQ(saved.size(), size_t(single_file_length));
+  EXPECT_EQ(std::vector<uint8_t>(saved.begin() + 8, saved.end() - 2), r.k1.bank(0x00, 0x00));
+}
+
+// A record whose checksum is wrong is asked for once more: a K1 that sent
+// it damaged once gives the bank whole the second time.
+TEST(damaged_record, once_is_asked_for_again_and_the_bank_saved) {
+  reliability_rig r(options_from("badrecord=12"));
+  r.h.tm.dir.write("BANK.K1", old_bank);
+  r.receive(single_internal, "bank", true).check([&] {
+    EXPECT_EQ(r.h.p.st.message_text, "");
+    EXPECT_TRUE(r.main_menu_shown());
+  });
+  r.run();
+  EXPECT_EQ(r.k1.received_messages().size(), 2u);
+  const auto saved = r.file("BANK.K1");
+  ASSERT_EQ(saved.size(), size_t(single_file_length));
+  EXPECT_EQ(std::vector<uint8_t>(saved.begin() + 8, saved.end() - 2), r.k1.bank(0x00, 0x00));
+}
+
+// One that is wrong in the K1's memory comes wrong every time.
+TEST(damaged_record, in_the_k1s_memory_is_named_and_nothing_saved) {
+  reliability_rig r;
+  std::vector<uint8_t> record = r.k1.record(0x01, 64 + 30);
+  record.back() = uint8_t((record.back() + 1) & 0x7F);
+  r.k1.set_record(0x01, 64 + 30, record);
+  r.h.tm.dir.write("BANK.K1", old_bank);
+  r.receive(all_data_external, "bank", true).check([&] {
+    expect_reported_at_main_menu(r, " Bad data: M:D-7! Not saved", 17);
+  });
+  r.run();
+  EXPECT_EQ(r.file("BANK.K1"), old_bank);
+  EXPECT_EQ(r.k1.received_messages().size(), 4u);
+}
+
+// An All Data bank sent back, with what a real K1 and link bring: Active
+// Sensing through the rests, answers that come after them, a thru loop.
+struct all_data_send_case {
+  const char* name;
+  const char* k1;
+  std::string message;
+};
+
+void PrintTo(const all_data_send_case& c, std::ostream* os) { *os << c.name; }
+
+class all_data_send : public ::testing::TestWithParam<all_data_send_case> {};
+
+TEST_P(all_data_send, shows_the_k1s_answer_for_two_seconds) {
+  const all_data_send_case& c = GetParam();
+  reliability_rig r(options_from(c.k1));
+  const std::vector<uint8_t> bank = all_data_file(0x01);
+  r.h.tm.dir.write("ALL.K1", bank);
+  screen_watch message(r.h, 16, 5, 28);
+  r.choose_main_menu_item(2);
+  r.h.enter();                                  // ALL.K1
+  r.h.press(special_key(scan::right)).enter();  // "    Internal"
+  r.check([&] { EXPECT_TRUE(r.main_menu_shown()); });
+  r.run();
+  EXPECT_NEAR(message.shown_for(reliability_rig::as_boxed(c.message, 17)), 2.0, 0.05) << c.message;
+  EXPECT_EQ(r.file("ALL.K1"), bank);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    answers, all_data_send,
+    ::testing::Values(all_data_send_case{"quiet", "", "    Write Successful..."},
+                      all_data_send_case{"sensing", "sensing", "    Write Successful..."},
+                      all_data_send_case{"sensing_protect", "sensing,protect", "    K1 is Write Protected"},
+                      all_data_send_case{"late", "late=1500", "    Write Successful..."},
+                      all_data_send_case{"late_with_sensing", "late=1500,sensing", "    Write Successful..."},
+                      all_data_send_case{"late_protect", "late=2500,protect", "    K1 is Write Protected"},
+                      all_data_send_case{"thru_loop", "echo", "    Write Successful..."},
+                      all_data_send_case{"thru_loop_without_a_k1", "echo,silent", "  MIDI Out is looped to In!"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Active Sensing and clock bytes ride inside the dumps both ways; the bank
@@ -198,6 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
         send_fault{"silent_k1", "silent", sound_cable, 0, 0, time_out, 18, true},
         send_fault{"write_protected", "protect", sound_cable, 0, 0, "    K1 is Write Protected", 17, false},
         send_fault{"no_ram_card", "nocard", sound_cable, 2, 1, "    No RAM Card Installed!", 17, false},
+        send_fault{"thru_loop_without_a_k1", "echo,silent", sound_cable, 0, 0, "  MIDI Out is looped to In!", 17,
+                   true},
         send_fault{"cable_parts_during_the_send", "", [](faulty_link& l) { l.part_after_sent = 1000; }, 0, 0,
                    time_out, 18, false},
         // The K1 takes the whole bank; its answer is what the cable loses.

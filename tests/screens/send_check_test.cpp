@@ -118,59 +118,116 @@ TEST_F(bank_check, an_all_data_file_names_its_bank_in_the_small_box) {
   EXPECT_EQ(h.p.st.patch_name_table[96], patch_name('M', 32));
 }
 
-struct length_case {
-  size_t length;
-  uint8_t byte6;
-  uint8_t byte7;
+struct bank_file_case {
+  const char* what;
+  std::vector<uint8_t> bytes;
   const char* kind_row;  // nullptr: not a bank file
 };
 
-// A bank header F0 40 00 21 00 03 mm bb, a Single bank's records as far as
-// they fit, zeros up to the length.
-std::vector<uint8_t> file_of_length(size_t length, uint8_t byte6, uint8_t byte7) {
-  std::vector<uint8_t> bytes = all_data_file(byte6);
-  bytes[7] = byte7;
-  bytes.resize(length, 0x00);
+std::vector<uint8_t> joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t length) {
+  bytes.resize(length);
   return bytes;
 }
 
-const length_case length_cases[] = {
-    {8000, 0x00, 0x00, "║  Single 'I' Bank   ║"},
-    {8001, 0x00, 0x00, "║  AllData Internal  ║"},
-    {8001, 0x01, 0x00, "║  AllData External  ║"},
-    {8092, 0x00, 0x00, "║  AllData Internal  ║"},
-    {8001, 0x00, 0x20, nullptr},  // too long for a Single bank, not an All Data header
-    {8001, 0x00, 0x40, nullptr},
-    {8093, 0x00, 0x00, nullptr},  // longer than the All Data area
-    {9, 0x00, 0x00, "║  Single 'I' Bank   ║"},
-    {8, 0x00, 0x00, nullptr},  // no room for an F7 after the header
-    {2826, 0x00, 0x10, nullptr},  // no kind of bank
-    {2826, 0x02, 0x00, nullptr},
+std::vector<uint8_t> changed(std::vector<uint8_t> bytes, size_t at, uint8_t value) {
+  bytes[at] = value;
+  return bytes;
+}
+
+std::vector<uint8_t> f7_filled(size_t length) {
+  std::vector<uint8_t> bytes = cut(all_data_file(0x00), 8);
+  bytes.resize(length, 0xF7);
+  return bytes;
+}
+
+std::vector<uint8_t> all_data_in_order(uint8_t first, uint8_t second, uint8_t third) {
+  std::vector<uint8_t> bytes;
+  for (uint8_t bank : {first, second, third}) bytes = joined(bytes, block(0x00, bank, 'A'));
+  bytes.push_back(0x20);
+  return bytes;
+}
+
+const bank_file_case bank_file_cases[] = {
+    {"a single bank", single_file(0x00, 0x00), "║  Single 'I' Bank   ║"},
+    {"a single bank without its trailing byte", block(0x00, 0x00, 'S'), "║  Single 'I' Bank   ║"},
+    {"a multi bank with real-time bytes inside",
+     [] {
+       std::vector<uint8_t> bytes = multi_file(0x01);
+       bytes.insert(bytes.begin() + 2000, 0xFE);
+       bytes.insert(bytes.begin() + 3, 0xF8);
+       return bytes;
+     }(),
+     "║  Multi - External  ║"},
+    {"all data", all_data_file(0x00), "║  AllData Internal  ║"},
+    {"all data without its trailing byte", cut(all_data_file(0x01), 8091), "║  AllData External  ║"},
+    // The inner blocks' headers are stored as the K1 sent them.
+    {"all data with inner blocks of another memory", changed(changed(all_data_file(0x00), 2831, 0x01), 5656, 0x01),
+     "║  AllData Internal  ║"},
+    {"all data with an inner block of another channel", changed(all_data_file(0x00), 2827, 0x05),
+     "║  AllData Internal  ║"},
+    {"a single bank with another block appended", joined(block(0x00, 0x00, 'S'), single_file(0x00, 0x20)), nullptr},
+    {"a single bank and two bytes more", joined(single_file(0x00, 0x00), {0x00}), nullptr},
+    {"a single bank cut short", cut(single_file(0x00, 0x00), 2000), nullptr},
+    {"all data cut short", cut(all_data_file(0x00), 8050), nullptr},
+    {"all data one byte too long", joined(all_data_file(0x00), {0x00}), nullptr},
+    {"all data in another order", all_data_in_order(0x00, 0x40, 0x20), nullptr},
+    {"two single banks and a multi bank of the first", all_data_in_order(0x00, 0x00, 0x40), nullptr},
+    {"a multi bank first", all_data_in_order(0x40, 0x20, 0x40), nullptr},
+    {"a header and an F7", cut(single_file(0x00, 0x00), 9), nullptr},
+    {"a single bank padded to 8000 bytes", [] {
+       std::vector<uint8_t> bytes = single_file(0x00, 0x00);
+       bytes.resize(8000, 0x00);
+       return bytes;
+     }(),
+     nullptr},
+    {"an all data file full of F7", f7_filled(8092), nullptr},
+    {"a single bank file full of F7", f7_filled(2826), nullptr},
+    {"a status byte in a record", changed(single_file(0x00, 0x00), 100, 0x90), nullptr},
+    {"another channel", changed(single_file(0x00, 0x00), 2, 0x05), nullptr},
+    {"no memory of the K1", changed(single_file(0x00, 0x00), 6, 0x02), nullptr},
+    {"no bank of the K1", changed(single_file(0x00, 0x00), 7, 0x10), nullptr},
+    {"another function", changed(single_file(0x00, 0x00), 3, 0x20), nullptr},
 };
 
-TEST_F(bank_check, the_length_and_the_header_decide_the_kind) {
-  for (const length_case& c : length_cases) {
+// Exactly one bank, or the three blocks of All Data, then at most one
+// byte: anything else is no bank file, shown as none and never sent.
+TEST_F(bank_check, only_exactly_one_bank_is_a_bank_file) {
+  for (const bank_file_case& c : bank_file_cases) {
     program_harness run{harness_options{.card = false}};
     run.prepare();
     run.p.st.message_text.clear();
-    run.tm.dir.write("SIZE.K1", file_of_length(c.length, c.byte6, c.byte7));
+    run.tm.dir.write("SIZE.K1", c.bytes);
     run.run([](program& p) {
       p.st.current_file_name = "SIZE.K1";
       check_bank_file(p);
     });
-    const std::string what = std::to_string(c.length) + " bytes, " + std::to_string(c.byte6) + " " +
-                             std::to_string(c.byte7);
     if (c.kind_row != nullptr) {
-      EXPECT_EQ(run.text(4, 55, 22), c.kind_row) << what;
-      EXPECT_EQ(run.p.st.message_text, "") << what;
+      EXPECT_EQ(run.text(4, 55, 22), c.kind_row) << c.what;
+      EXPECT_EQ(run.p.st.message_text, "") << c.what;
+      EXPECT_EQ(run.p.st.all_data_flag, std::string(c.kind_row).find("AllData") != std::string::npos ? true_flag
+                                                                                                      : false_flag)
+          << c.what;
     } else {
-      EXPECT_EQ(run.p.st.message_text, "  SIZE.K1 is Not a K1         System Exclusive File") << what;
-      EXPECT_NE(run.text(3, 55, 9), "║  File: ") << what;
-      EXPECT_NE(run.text(17, 11, 11), "║    BANK A") << what;
+      EXPECT_EQ(run.p.st.message_text, "  SIZE.K1 is Not a K1         System Exclusive File") << c.what;
+      EXPECT_NE(run.text(3, 55, 9), "║  File: ") << c.what;
+      EXPECT_NE(run.text(17, 11, 11), "║    BANK A") << c.what;
     }
-    EXPECT_EQ(run.p.st.all_data_flag, c.length > 8000 ? true_flag : false_flag) << what;
-    EXPECT_FALSE(run.p.m.files().is_open(1)) << what;
+    EXPECT_FALSE(run.p.m.files().is_open(1)) << c.what;
   }
+}
+
+TEST_F(bank_check, real_time_bytes_in_a_file_are_no_part_of_its_names) {
+  std::vector<uint8_t> bytes = single_file(0x00, 0x20);
+  bytes.insert(bytes.begin() + 8 + 88 + 2, 0xF8);  // inside the second name
+  bytes.insert(bytes.begin() + 5, 0xFE);
+  view("RT.K1", bytes);
+  EXPECT_EQ(h.text(4, 55, 22), "║  Single 'i' Bank   ║");
+  expect_viewer_names(h, 'S');
 }
 
 struct rejection_case {
@@ -231,17 +288,14 @@ TEST_F(bank_check, the_info_box_shows_the_last_twelve_characters_of_the_name) {
   }
 }
 
-TEST_F(bank_check, names_past_the_end_show_blanks_and_control_bytes_their_glyphs) {
+TEST_F(bank_check, control_bytes_in_names_show_their_glyphs) {
   std::vector<uint8_t> bytes = single_file(0x00, 0x00);
   const std::string first = std::string("\x01" "AB\x0D" "CDEFGH", 10);
   std::copy(first.begin(), first.end(), bytes.begin() + 8);
-  bytes.resize(100);  // name 2 at offset 96 has only 4 of its bytes
-  view("SHORT.K1", bytes);
+  view("CTRL.K1", bytes);
   EXPECT_EQ(h.tm.m.screen.at(8, 14).ch, 0x01);
   EXPECT_EQ(h.tm.m.screen.at(8, 17).ch, 0x0D);
   EXPECT_EQ(h.text(8, 14, 10), "☺AB♪CDEFGH");
-  EXPECT_EQ(h.text(9, 11, 61), viewer_row("S-Pa      ", std::string(10, ' '), std::string(10, ' '), std::string(10, ' ')));
-  EXPECT_EQ(h.text(15, 11, 61), viewer_row(std::string(10, ' '), std::string(10, ' '), std::string(10, ' '), std::string(10, ' ')));
 }
 
 }  // namespace

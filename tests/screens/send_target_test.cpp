@@ -238,5 +238,39 @@ INSTANTIATE_TEST_SUITE_P(
         send_case{"all data internal to external", all_data_file(0x00), 2, "All-Data External", 0x01,
                   {0x00, 0x20, 0x40}}));
 
+// Nothing but the bank chosen goes out: a file that is more (or less) than
+// one bank is refused at the check, and one that changed after it at the
+// send.
+TEST_F(send_target, a_file_with_another_block_appended_never_reaches_the_k1) {
+  std::vector<uint8_t> bytes = block(0x00, 0x00, 'S');
+  const std::vector<uint8_t> appended = single_file(0x00, 0x20);
+  bytes.insert(bytes.end(), appended.begin(), appended.end());
+  screen_watch message(h, 16, 5, 28);
+  h.enter();
+  h.press(escape_key());  // the list comes back after the message: leave it
+  send_file(bytes);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(message.showed("  BANK.K1 is Not a K1       "));
+  EXPECT_TRUE(h.k1()->received_messages().empty());
+}
+
+TEST_F(send_target, a_file_cut_short_after_the_check_is_not_sent) {
+  h.enter();
+  h.check([&] {
+    ASSERT_TRUE(h.p.kit.is_open(bottom_window));
+    std::vector<uint8_t> cut = single_file(0x00, 0x00);
+    cut.resize(2000);
+    h.tm.dir.write("BANK.K1", cut);
+  });
+  screen_watch message(h, 16, 5, 28);
+  h.enter();  // 'I' Bank
+  send_file(single_file(0x00, 0x00));
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(h.k1()->received_messages().empty());
+  EXPECT_TRUE(message.showed("  BANK.K1 is Not a K1       "));
+  EXPECT_FALSE(is_set(h.p.st.send_active_flag));
+  EXPECT_FALSE(h.p.m.files().is_open(1));
+}
+
 }  // namespace
 }  // namespace k1::testing

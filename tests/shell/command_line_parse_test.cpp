@@ -195,3 +195,18 @@ TEST(program_options_help, every_option_it_names_is_one_the_parser_takes) {
 
 }  // namespace
 }  // namespace k1
+
+namespace k1 {
+namespace {
+
+// Every word the emulation takes is named in --help.
+TEST(usage_text, names_every_emulation_option) {
+  const std::string text = usage_text();
+  for (const char* word : {"nocard", "protect", "silent", "stall=N", "sensing", "irq=N", "fast", "wrongbank",
+                           "badrecord=N", "echo", "late=MS"}) {
+    EXPECT_NE(text.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace
+}  // namespace k1

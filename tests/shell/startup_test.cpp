@@ -70,6 +70,25 @@ TEST(presence, silent_k1_leaves_the_three_line_message_after_two_seconds) {
   EXPECT_FALSE(h.start());
 }
 
+// MIDI Out wired back to In: the request comes back and nothing else.
+TEST(presence, a_thru_loop_without_a_k1_is_named_in_a_one_line_box) {
+  program_harness h({.card = true, .k1_attached = true, .k1 = *parse_k1_options("echo,silent")});
+  h.check([&] {
+    EXPECT_EQ(h.p.st.message_text, "  MIDI Out is looped to In!");
+    EXPECT_EQ(h.p.st.message_box_bottom_row, 17);
+    EXPECT_EQ(h.text(16, 5, 28), "  MIDI Out is looped to In! ");
+    EXPECT_EQ(h.text(17, 4, 1), "╚");
+    EXPECT_TRUE(main_menu_shown(h));
+  });
+  EXPECT_FALSE(h.start());
+}
+
+TEST(presence, a_k1_behind_a_thru_loop_answers_all_the_same) {
+  program_harness h({.card = true, .k1_attached = true, .k1 = *parse_k1_options("echo")});
+  h.check([&] { EXPECT_EQ(h.p.st.message_text, ""); });
+  EXPECT_FALSE(h.start());
+}
+
 TEST(presence, answering_k1_shows_no_message_box) {
   program_harness h;
   h.check([&] {

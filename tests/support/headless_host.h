@@ -18,7 +18,7 @@ class headless_host : public host {
   void wait(double until, const std::vector<int>&, wait_reason reason) override {
     if (reason == wait_reason::user && on_user_wait) on_user_wait();
     if (until == never) until = time_.now() + 1.0;
-    advance_to(until);
+    advance_to(until + oversleep);
     ++waits;
   }
   void sleep_until(double until) override { advance_to(until); }
@@ -31,6 +31,9 @@ class headless_host : public host {
   // A program that never waits for the user again would hang the test:
   // past this virtual time the host gives up.
   double give_up_at = never;
+  // Each wait ends this much later than asked, as a sleep on a busy
+  // machine does.
+  double oversleep = 0.0;
   int mode = 3;
   int presents = 0;
   int waits = 0;

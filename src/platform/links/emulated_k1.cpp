@@ -56,12 +56,24 @@ emulated_k1::emulated_k1(const clock& time, k1_options options)
       internal_(factory_memory(k1_memory::internal)),
       card_(factory_memory(k1_memory::card)),
       wire_free_(time.now()),
-      next_sense_(time.now() + sensing_interval) {}
+      next_sense_(time.now() + sensing_interval),
+      bad_record_left_(options.bad_record) {}
 
 bool emulated_k1::send(uint8_t byte, double when) {
   // A byte is whole once its stop bit is in.
-  take(byte, options_.fast ? when : when + midi_byte_seconds);
+  const double whole = options_.fast ? when : when + midi_byte_seconds;
+  // A thru loop hands each byte on as it comes, before the synth has
+  // taken in the message it may end.
+  if (options_.echo) echo_back(byte, whole);
+  take(byte, whole);
   return true;
+}
+
+// The loop merges into the synth's own output a byte at a time; what the
+// synth is sending goes out first.
+void emulated_k1::echo_back(uint8_t byte, double at) {
+  wire_free_ = std::max(wire_free_, at);
+  put_on_wire(byte);
 }
 
 void emulated_k1::take(uint8_t byte, double at) {
@@ -115,9 +127,18 @@ void emulated_k1::answer_block_request(const std::vector<uint8_t>& m, double at)
   const uint8_t bank_start = m[7];
   if (!is_memory(memory) || !k1_memory::is_bank_start(bank_start)) return;
   if (memory == k1_memory::card && !options_.card) return;
+  // The bank after the one asked for, as a late answer to another
+  // request would bring it.
+  const uint8_t served = options_.wrong_bank ? uint8_t((bank_start + 0x20) % 0x60) : bank_start;
   std::vector<uint8_t> dump = {sysex_start, kawai, answering_channel, function_block_dump, group, machine_k1,
-                               memory,      bank_start};
-  const std::vector<uint8_t> records = bank(memory, bank_start);
+                               memory,      served};
+  std::vector<uint8_t> records = bank(memory, served);
+  if (bad_record_left_ > 0) {
+    const size_t size = bank_record_size(served);
+    uint8_t& checksum = records[size_t(bad_record_left_) * size - 1];
+    checksum = uint8_t((checksum + 1) & 0x7F);
+    bad_record_left_ = 0;
+  }
   dump.insert(dump.end(), records.begin(), records.end());
   dump.push_back(sysex_end);
   if (options_.stall >= 0 && size_t(options_.stall) < dump.size()) dump.resize(size_t(options_.stall));
@@ -148,7 +169,7 @@ uint8_t emulated_k1::write_block(const std::vector<uint8_t>& m) {
 
 void emulated_k1::transmit(const std::vector<uint8_t>& bytes, double at) {
   if (options_.silent) return;
-  const double start = options_.fast ? at : at + answer_delay;
+  const double start = (options_.fast ? at : at + answer_delay) + double(options_.late_ms) / 1000.0;
   sense_until(start);
   wire_free_ = std::max(wire_free_, start);
   for (uint8_t byte : bytes) {

@@ -25,11 +25,16 @@ struct k1_options {
   bool sensing = false;  // Active Sensing and MIDI clock, also inside dumps
   int irq = 2;           // the emulated card's interrupt line
   bool fast = false;     // no wire-speed pacing
+  bool wrong_bank = false;  // a block request is answered with the next bank's dump
+  int bad_record = 0;       // 1-32: this record of the next dump has a bad checksum, once
+  bool echo = false;        // every byte received goes straight back, as a MIDI thru loop
+  long late_ms = 0;         // every answer starts this many milliseconds late
 };
 
 // Comma-separated words: nocard, protect, silent, stall=N, sensing,
-// irq=N (2, 3, 5 or 7), fast. Empty text gives the defaults; an unknown
-// word or a bad number gives nothing.
+// irq=N (2, 3, 5 or 7), fast, wrongbank, badrecord=N (1 to 32), echo,
+// late=MS (0 to 60000). Empty text gives the defaults; an unknown word or
+// a bad number gives nothing.
 std::optional<k1_options> parse_k1_options(std::string_view text);
 
 namespace k1_memory {
@@ -102,6 +107,7 @@ class emulated_k1 final : public midi_link {
   uint8_t write_block(const std::vector<uint8_t>& message);
   void transmit(const std::vector<uint8_t>& bytes, double at);
   void put_on_wire(uint8_t byte);
+  void echo_back(uint8_t byte, double at);
   void sense_until(double t);
   double next_sensing_arrival() const;
   std::vector<uint8_t>& memory_of(uint8_t memory);
@@ -123,6 +129,8 @@ class emulated_k1 final : public midi_link {
   double wire_free_;
   double next_sense_;
   long sense_ticks_ = 0;
+  // The record of the next dump still to be spoilt, from 1; 0 none.
+  int bad_record_left_;
 };
 
 }  // namespace k1

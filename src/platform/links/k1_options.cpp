@@ -23,7 +23,8 @@ bool apply_word(std::string_view word, k1_options& o) {
   static constexpr flag_word flags[] = {
       {"nocard", &k1_options::card, false}, {"protect", &k1_options::protect, true},
       {"silent", &k1_options::silent, true}, {"sensing", &k1_options::sensing, true},
-      {"fast", &k1_options::fast, true},
+      {"fast", &k1_options::fast, true},       {"wrongbank", &k1_options::wrong_bank, true},
+      {"echo", &k1_options::echo, true},
   };
   for (const flag_word& f : flags) {
     if (word == f.word) {
@@ -38,6 +39,14 @@ bool apply_word(std::string_view word, k1_options& o) {
   if (!value) return false;
   if (key == "stall" && *value >= 0) {
     o.stall = *value;
+    return true;
+  }
+  if (key == "badrecord" && *value >= 1 && *value <= 32) {
+    o.bad_record = int(*value);
+    return true;
+  }
+  if (key == "late" && *value >= 0 && *value <= 60000) {
+    o.late_ms = *value;
     return true;
   }
   // The lines an MPU-401 card can be jumpered to.

@@ -318,6 +318,65 @@ TEST_F(emulated_k1_test, a_silent_synth_answers_nothing_but_a_stalled_one_stops_
   }
 }
 
+TEST_F(emulated_k1_test, wrongbank_answers_with_the_next_banks_dump) {
+  k1_options o;
+  o.wrong_bank = true;
+  make(o);
+  const std::pair<uint8_t, uint8_t> asked_and_sent[] = {{0x00, 0x20}, {0x20, 0x40}, {0x40, 0x00}};
+  for (const auto& [asked, sent] : asked_and_sent) {
+    say(block_request(0x01, asked));
+    EXPECT_EQ(listen_bytes(), block_dump(0x01, sent, k1->bank(0x01, sent))) << int(asked);
+  }
+}
+
+// Record 12 is B-4, the fourth of the second column.
+TEST_F(emulated_k1_test, badrecord_spoils_one_checksum_of_the_next_dump_only) {
+  k1_options o;
+  o.bad_record = 12;
+  make(o);
+  for (int n = 0; n < 2; ++n) {
+    say(block_request(0x00, 0x00));
+    const bytes dump = listen_bytes();
+    ASSERT_EQ(dump.size(), 2825u);
+    for (size_t r = 0; r < 32; ++r) {
+      const std::span<const uint8_t> rec(dump.data() + 8 + r * 88, 88);
+      EXPECT_EQ(rec.back() == checksum_of(rec), n == 1 || r != 11) << "dump " << n << ", record " << r;
+    }
+  }
+}
+
+TEST_F(emulated_k1_test, echo_sends_every_byte_back_as_it_comes_and_the_synth_answers_after) {
+  k1_options o;
+  o.echo = true;
+  make(o);
+  say(presence_request);
+  bytes both = presence_request;
+  both.insert(both.end(), presence_answer.begin(), presence_answer.end());
+  EXPECT_EQ(listen_bytes(), both);
+
+  // A loop with no synth behind it: only the echo comes back.
+  o.silent = true;
+  make(o);
+  const bytes noise = {0x90, 0x3C, 0x40, 0xFE};
+  say(noise);
+  say(block_request(0x00, 0x00));
+  bytes echoed = noise;
+  const bytes request = block_request(0x00, 0x00);
+  echoed.insert(echoed.end(), request.begin(), request.end());
+  EXPECT_EQ(listen_bytes(), echoed);
+}
+
+TEST_F(emulated_k1_test, late_holds_every_answer_back) {
+  k1_options o;
+  o.late_ms = 1500;
+  make(o);
+  const double end = say(presence_request);
+  const std::vector<timed_byte> got = listen(time.now() + 5.0);
+  ASSERT_EQ(got.size(), presence_answer.size());
+  EXPECT_GE(got.front().at, end + 1.5);
+  EXPECT_LT(got.front().at, end + 1.6);
+}
+
 TEST_F(emulated_k1_test, sensing_sends_real_time_bytes_when_idle_and_inside_dumps) {
   k1_options sensing;
   sensing.sensing = true;

@@ -36,6 +36,25 @@ TEST(k1_options, the_option_text_gives_the_options_or_nothing) {
          o.irq = 3;
        })},
       {"irq=2,irq=5", true, with([](k1_options& o) { o.irq = 5; })},
+      {"wrongbank", true, with([](k1_options& o) { o.wrong_bank = true; })},
+      {"echo", true, with([](k1_options& o) { o.echo = true; })},
+      {"badrecord=1", true, with([](k1_options& o) { o.bad_record = 1; })},
+      {"badrecord=32", true, with([](k1_options& o) { o.bad_record = 32; })},
+      {"late=0", true, with([](k1_options& o) { o.late_ms = 0; })},
+      {"late=60000", true, with([](k1_options& o) { o.late_ms = 60000; })},
+      {"echo,silent,late=1500,badrecord=12,wrongbank", true, with([](k1_options& o) {
+         o.echo = o.silent = o.wrong_bank = true;
+         o.late_ms = 1500;
+         o.bad_record = 12;
+       })},
+      {"badrecord=0", false, {}},
+      {"badrecord=33", false, {}},
+      {"badrecord", false, {}},
+      {"late=-1", false, {}},
+      {"late=60001", false, {}},
+      {"late", false, {}},
+      {"echo=1", false, {}},
+      {"wrong", false, {}},
       {"card", false, {}},
       {"NOCARD", false, {}},
       {"nocard,", false, {}},
@@ -65,6 +84,10 @@ TEST(k1_options, the_option_text_gives_the_options_or_nothing) {
     EXPECT_EQ(o->sensing, c.expected.sensing);
     EXPECT_EQ(o->irq, c.expected.irq);
     EXPECT_EQ(o->fast, c.expected.fast);
+    EXPECT_EQ(o->wrong_bank, c.expected.wrong_bank);
+    EXPECT_EQ(o->bad_record, c.expected.bad_record);
+    EXPECT_EQ(o->echo, c.expected.echo);
+    EXPECT_EQ(o->late_ms, c.expected.late_ms);
   }
 }
 
