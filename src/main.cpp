@@ -122,7 +122,8 @@ int run(const k1::program_options& o) {
   return with_program(o, [&](k1::program& p) { return run_librarian(p, o.words); });
 }
 
-// The library's browser on the same PC, started as far as the probe.
+// The library's browser on the same PC, started up to the probe: the
+// interface is looked for when a bank first goes out.
 int run_library_screen(const std::vector<std::string>& link_options,
                        const std::function<int(k1::program&)>& screen) {
   const k1::program_options o = k1::parse_program_options(link_options);
@@ -133,7 +134,6 @@ int run_library_screen(const std::vector<std::string>& link_options,
   return with_program(o, [&](k1::program& p) {
     try {
       k1::initialise_program(p);
-      k1::probe_mpu(p);
       return screen(p);
     } catch (const k1::program_exit& e) {
       return e.status;

@@ -448,10 +448,7 @@ void library_browser::send_built_bank() {
     show_message("  Build a bank first (F2)!");
     return;
   }
-  if (!is_set(p_.st.mpu_present_flag) || !send_) {
-    show_message("      MPU co-processor            NOT FOUND", 18);
-    return;
-  }
+  if (!send_) return;
   p_.kit.hide_mouse();
   p_.m.screen.show_cursor(false);
   close_screen();

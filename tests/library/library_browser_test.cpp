@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 constexpr uint8_t light_bar = 19;  // cyan on blue, the swapped panel colours
 
-class browser : public ::testing::Test {
+template <bool with_card>
+class browser_on : public ::testing::Test {
  protected:
   void SetUp() override {
     pianos = named_records("Piano", patch_kind::single, 1);
@@ -76,12 +77,15 @@ class browser : public ::testing::Test {
     return false;
   }
 
-  program_harness h;
+  program_harness h{harness_options{.card = with_card}};
   std::unique_ptr<catalogue> cat;
   std::vector<bytes> pianos, organs, multis;
   bool left = false;
   std::vector<patch_id> marked;
 };
+
+using browser = browser_on<true>;
+using browser_without_interface = browser_on<false>;
 
 TEST_F(browser, the_first_frame_lists_the_patches_by_name_with_the_places_of_the_first) {
   h.check([&] {
@@ -292,6 +296,20 @@ TEST_F(browser, f3_sends_the_built_bank_with_the_target_menu_and_the_k1_holds_th
   const bytes back = h.tm.dir.read("BACK.K1");
   ASSERT_EQ(back.size(), 2826u) << h.p.st.message_text;
   EXPECT_EQ(bytes(back.begin() + 8, back.end() - 2), expected);
+}
+
+TEST_F(browser_without_interface, f3_builds_nothing_and_says_the_interface_is_not_found) {
+  h.type("piano");
+  press_times(special_key(scan::insert), 32);
+  h.press(function_key(2)).type("LONELY").enter();
+  h.press(function_key(3));
+  h.check([&] {
+    EXPECT_EQ(h.text(16, 5, 28), "      MPU co-processor      ");
+    EXPECT_EQ(h.text(17, 5, 28), "      NOT FOUND             ");
+    EXPECT_NE(h.row(4).find("Marked: 32 Singles"), std::string::npos) << "still in the browser";
+  });
+  browse();
+  EXPECT_EQ(h.tm.dir.read("LONELY.K1").size(), 2826u);
 }
 
 TEST_F(browser, the_mouse_marks_a_row_clicked_and_picks_the_keys_on_the_bottom_row) {
