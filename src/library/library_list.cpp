@@ -96,6 +96,8 @@ int list(const library_context& c, const std::vector<std::string>& words) {
       first = false;
     }
     if (json) std::fputs(first ? "]\n" : "\n]\n", c.out);
+    // Output that went nowhere (a full disk, a closed pipe) is no list.
+    if (std::fflush(c.out) != 0 || std::ferror(c.out)) return status_failed;
   } catch (const library_error& e) {
     report(c, e.what());
     return status_failed;

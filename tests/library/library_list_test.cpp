@@ -78,3 +78,21 @@ TEST_F(listing, a_patch_without_a_place_says_so) {
 
 }  // namespace
 }  // namespace k1::testing
+
+namespace k1::testing {
+namespace {
+
+TEST_F(listing, a_list_that_cannot_be_written_ends_with_status_1) {
+  ASSERT_EQ(run({"add", write("A.K1", bank_file_of(0, 0, named_records("Pad", patch_kind::single, 1)))}).status, 0);
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  library_context c = context();
+  c.out = full;
+  c.err = std::tmpfile();
+  EXPECT_EQ(run_library_command(c, {"list", "--json"}), 1);
+  std::fclose(full);
+  std::fclose(c.err);
+}
+
+}  // namespace
+}  // namespace k1::testing
