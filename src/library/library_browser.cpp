@@ -216,7 +216,7 @@ void library_browser::draw_search() {
   std::string counts = " " + number_text(static_cast<long long>(results_.size())) + " of " + number_text(total_) +
                        (total_ == 1 ? " patch" : " patches");
   std::string marked = "Marked: " + number_text(static_cast<long long>(marks_.size()));
-  if (!marks_.empty()) marked += " " + kind_plural(marked_kind_);
+  if (!marks_.empty()) marked += " " + (marks_.size() == 1 ? kind_label(marked_kind_) : kind_plural(marked_kind_));
   marked += " ";
   const size_t width = 48;
   if (counts.size() + marked.size() < width) counts.resize(width - marked.size(), ' ');
