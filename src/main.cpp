@@ -2,12 +2,14 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/subcommands.h"
+#include "library/library_command.h"
 #include "platform/bus/io_bus.h"
 #include "platform/bus/mpu401_card.h"
 #include "platform/clock/clock.h"
@@ -22,6 +24,7 @@
 #include "platform/terminal/terminal_host.h"
 #include "platform/terminal/terminal_restore.h"
 #include "program.h"
+#include "screens/send_named_bank.h"
 #include "shell/program_options.h"
 #include "shell/startup.h"
 
@@ -112,7 +115,9 @@ int run_librarian(k1::program& p, const std::vector<std::string>& words) {
   return k1::run_program(p, words);
 }
 
-int run(const k1::program_options& o) {
+// The PC the program runs on, built for the options: the link, the card,
+// the files of the current directory and the terminal.
+int with_program(const k1::program_options& o, const std::function<int(k1::program&)>& body) {
   k1::monotonic_clock time;
   std::optional<midi_side> side = choose_midi_side(o, time);
   if (!side) return status_bad_usage;
@@ -124,13 +129,51 @@ int run(const k1::program_options& o) {
   k1::terminal_host host(time);
   k1::machine m(host, time, bus, files);
   k1::program p(m);
-  return run_librarian(p, o.words);
+  return body(p);
+}
+
+int run(const k1::program_options& o) {
+  return with_program(o, [&](k1::program& p) { return run_librarian(p, o.words); });
+}
+
+// The library's browser on the same PC, started up to the probe: the
+// interface is looked for when a bank first goes out.
+int run_library_screen(const std::vector<std::string>& link_options,
+                       const std::function<int(k1::program&)>& screen) {
+  const k1::program_options o = k1::parse_program_options(link_options);
+  if (!o.error.empty()) {
+    print_error(o.error);
+    return status_bad_usage;
+  }
+  return with_program(o, [&](k1::program& p) {
+    try {
+      k1::initialise_program(p);
+      return screen(p);
+    } catch (const k1::program_exit& e) {
+      return e.status;
+    }
+  });
+}
+
+int run_library(const std::vector<std::string>& arguments) {
+  k1::set_tty_restore_hooks({k1::register_tty_restore, k1::unregister_tty_restore});
+  k1::set_crash_cleanup(&k1::remove_unfinished_saves);
+  try {
+    return k1::run_library_command(std::vector<std::string>(arguments.begin() + 1, arguments.end()), stdout, stderr,
+                                   {run_library_screen, k1::send_named_bank_file});
+  } catch (const k1::terminal_signal& s) {
+    return 128 + s.signal;
+  } catch (const std::exception& e) {
+    print_error(e.what());
+    return status_failed;
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && arguments.front() == "library") return run_library(arguments);
   // A subcommand is the first argument exactly as typed; it never reaches
   // the full screen's options or the command-line text.
   if (const std::optional<int> status = k1::run_command_line_tool(arguments)) return *status;

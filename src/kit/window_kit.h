@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/scrolling_list.h"
 #include "platform/machine/machine.h"
 
 namespace k1 {
@@ -97,6 +98,15 @@ class window_kit {
                  std::string& disk_name);
 
   bool is_open(int16_t number) const;
+
+  // A scrolling list (kit/scrolling_list.h) in an open window. Draws the
+  // rows from the view's top; returns the window, or the failure code with
+  // nothing drawn.
+  int16_t draw_list(int16_t window, const list_area& area, const list_view& view, const list_item_text& text);
+  // The rows the list has in the window; 0 when it is not open.
+  int list_rows(int16_t window, const list_area& area) const;
+  // The item shown under a screen cell; -1 for none.
+  int32_t list_item_at(int16_t window, const list_area& area, const list_view& view, int row, int column) const;
 
  private:
   struct impl;

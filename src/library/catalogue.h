@@ -1,0 +1,93 @@
+#pragma once
+// The patch catalogue: every patch once, with every place it was seen.
+// Every operation works in the caller's transaction where it writes.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/patch_source.h"
+#include "library/sqlite_database.h"
+
+namespace k1 {
+
+using patch_id = long long;
+
+struct patch_place {
+  std::string path;  // absolute, canonical
+  std::string bank;  // I i E e M
+  std::string slot;  // A-1 .. D-8
+  std::string added;  // ISO 8601, UTC
+  bool operator==(const patch_place&) const = default;
+};
+
+struct patch_summary {
+  patch_id id = 0;
+  std::string name;  // UTF-8, trailing blanks removed
+  patch_kind kind = patch_kind::single;
+  int places = 0;
+};
+
+// What adding one file did.
+struct file_added {
+  int patches = 0;      // records the file holds
+  int new_patches = 0;  // of them, not in the catalogue before
+  bool changed = false; // the file's places were new or replaced
+};
+
+// Which patches a search names: a part of the name in any case, and
+// optionally one kind.
+struct patch_filter {
+  std::string text;  // UTF-8; empty matches every name
+  std::optional<patch_kind> kind;
+};
+
+class catalogue {
+ public:
+  explicit catalogue(std::unique_ptr<sqlite_database> db);
+  ~catalogue();
+  catalogue(const catalogue&) = delete;
+  catalogue& operator=(const catalogue&) = delete;
+
+  sqlite_database& db() { return *db_; }
+
+  // Takes in the blocks of the file at `path` (absolute, canonical). The
+  // same contents as before change nothing; other contents replace the
+  // file's places. Patches stay when their places go: remove drops them.
+  file_added add_file(const std::string& path, const std::vector<patch_block>& blocks, const std::string& added);
+
+  // Patch ids by name (in lower case), kind and id: the order of every list.
+  std::vector<patch_id> search(const patch_filter& filter);
+  std::optional<patch_summary> summary(patch_id id);
+  std::vector<patch_place> places(patch_id id);
+  // The record bytes, checksum byte last.
+  std::optional<std::vector<uint8_t>> record(patch_id id);
+  long long patch_count();
+
+  // Both false when the id or the file is not in the catalogue.
+  bool remove(patch_id id);
+  // Drops the file's places and the patches left with none; the number of
+  // places dropped (0: the file was not in the catalogue) and patches gone.
+  struct forgotten {
+    int places = 0;
+    int patches = 0;
+  };
+  forgotten forget_file(const std::string& path);
+
+ private:
+  struct statements;
+  std::unique_ptr<sqlite_database> db_;
+  std::unique_ptr<statements> s_;
+};
+
+// The name of a patch as the catalogue keeps it: the record's first 10
+// bytes shown as on the PC screen, trailing blanks removed.
+std::string patch_name_text(std::span<const uint8_t> record);
+// Lower case for A to Z only: the K1's names are ASCII.
+std::string folded_text(std::string_view text);
+// The time now as the catalogue writes it: 2024-05-01T10:00:00Z.
+std::string utc_timestamp_now();
+
+}  // namespace k1

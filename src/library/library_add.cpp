@@ -1,0 +1,155 @@
+// `library add`: bank files into the catalogue, all in one transaction.
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "library/catalogue.h"
+#include "library/catalogue_file.h"
+#include "library/library_commands.h"
+#include "library/library_error.h"
+#include "library/sqlite_transaction.h"
+
+namespace k1::library_commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct file_to_add {
+  std::string shown;     // as the user named it, or as the walk found it
+  std::string canonical;
+};
+
+struct gathering {
+  const library_context& c;
+  std::vector<file_to_add> files;
+  std::set<std::string> seen;
+  bool failed = false;
+
+  void fail(const std::string& text) {
+    report(c, text);
+    failed = true;
+  }
+
+  void take(const fs::path& path) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(path, ec);
+    if (ec) {
+      fail(path.string() + ": " + ec.message());
+      return;
+    }
+    if (seen.insert(canonical.string()).second) files.push_back({path.string(), canonical.string()});
+  }
+
+  // Links to directories are not followed: a link back up the tree would
+  // walk for ever, and a link elsewhere adds what the user did not name.
+  void walk(const fs::path& dir) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) {
+      fail(dir.string() + ": cannot be read (" + ec.message() + ")");
+      return;
+    }
+    std::vector<fs::directory_entry> entries;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      entries.push_back(*it);
+    }
+    if (ec) fail(dir.string() + ": cannot be read to its end (" + ec.message() + ")");
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    for (const fs::directory_entry& e : entries) {
+      std::error_code type_ec;
+      const fs::file_status own = e.symlink_status(type_ec);
+      if (type_ec) continue;
+      if (fs::is_directory(own)) {
+        walk(e.path());
+        continue;
+      }
+      const fs::file_status target = e.status(type_ec);
+      if (!type_ec && fs::is_regular_file(target) && is_patch_file_name(e.path())) take(e.path());
+    }
+  }
+
+  void gather(const std::string& name, bool recursive) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(name, ec);
+    if (!fs::exists(st)) {
+      fail(name + ": no such file or directory");
+      return;
+    }
+    if (fs::is_directory(st)) {
+      if (!recursive) {
+        fail(name + ": is a directory (add --recursive to walk it)");
+        return;
+      }
+      walk(name);
+      return;
+    }
+    take(name);
+  }
+};
+
+struct totals {
+  int files = 0;
+  int unchanged = 0;
+  int patches = 0;
+  int new_patches = 0;
+};
+
+}  // namespace
+
+int add(const library_context& c, const std::vector<std::string>& words) {
+  bool recursive = false;
+  bool only_names = false;
+  std::vector<std::string> names;
+  for (const std::string& w : words) {
+    if (!only_names && w == "--") {
+      only_names = true;
+    } else if (!only_names && is_help(w)) {
+      std::fputs(add_help().c_str(), c.out);
+      return status_ok;
+    } else if (!only_names && (w == "--recursive" || w == "-r")) {
+      recursive = true;
+    } else if (!only_names && w.size() > 1 && w.front() == '-') {
+      return usage_error(c, "add", "unknown option " + w);
+    } else {
+      names.push_back(w);
+    }
+  }
+  if (names.empty()) return usage_error(c, "add", "no FILE given");
+
+  gathering g{c, {}, {}, false};
+  for (const std::string& name : names) g.gather(name, recursive);
+
+  totals t;
+  try {
+    catalogue cat(open_catalogue_file(c.catalogue_path, catalogue_use::write, c.wait));
+    const std::string added = timestamp(c);
+    sqlite_transaction transaction(cat.db());
+    for (const file_to_add& f : g.files) {
+      const patch_source source = blocks_of_file(f.canonical);
+      if (!source.ok()) {
+        g.fail(f.shown + ": " + source.refusal + " (skipped)");
+        continue;
+      }
+      const file_added r = cat.add_file(f.canonical, source.blocks, added);
+      ++t.files;
+      if (!r.changed) ++t.unchanged;
+      t.patches += r.patches;
+      t.new_patches += r.new_patches;
+      if (c.after_each_file) c.after_each_file(f.canonical);
+    }
+    transaction.commit();
+  } catch (const library_error& e) {
+    report(c, e.what());
+    return status_failed;
+  } catch (const sqlite_error& e) {
+    report(c, c.catalogue_path + ": " + catalogue_failure_text(e));
+    return status_failed;
+  }
+  std::fprintf(c.out, "%d %s read (%d unchanged): %d patches, %d new\n", t.files, t.files == 1 ? "file" : "files",
+               t.unchanged, t.patches, t.new_patches);
+  return g.failed ? status_failed : status_ok;
+}
+
+}  // namespace k1::library_commands

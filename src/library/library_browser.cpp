@@ -1,0 +1,486 @@
+#include "library/library_browser.h"
+
+#include <algorithm>
+#include <array>
+
+#include "exchange/bank_layout.h"
+#include "library/bank_builder.h"
+#include "platform/files/dos_error.h"
+#include "platform/screen/cp437.h"
+
+namespace k1 {
+namespace {
+
+// Window numbers: 2 and 3 as every screen uses them (message box, bottom
+// bar); the browser's own above the ones the Send flow closes.
+constexpr int16_t message_window = 2;
+constexpr int16_t bar_window = 3;
+constexpr int16_t search_window = 4;
+constexpr int16_t list_window = 5;
+constexpr int16_t places_window = 6;
+
+constexpr int16_t framed = 2;  // double line
+constexpr int16_t panel_attribute = 49;  // blue on cyan
+constexpr int16_t bar_style = 137;
+constexpr int16_t message_style = 130;
+constexpr int16_t message_attribute = 78;
+
+// The bar's interior starts at row 22: a prompt two lines down is on 24.
+constexpr int prompt_row = 24;
+constexpr int last_entry_column = 79;
+constexpr size_t bare_name_length = 7;
+constexpr size_t longest_search = 40;
+constexpr int message_width = 28;
+
+constexpr list_area list_rows_area{1, panel_attribute};  // row 0 holds the column heads
+constexpr int places_shown = 5;
+
+constexpr uint8_t enter_character = 13;
+constexpr uint8_t backspace_character = 8;
+constexpr uint8_t escape_character = 27;
+constexpr uint8_t delete_character = 127;
+
+struct bar_key {
+  const char* label;
+  key_event key;
+};
+
+const std::array<bar_key, 5> bar_keys = {{
+    {"Ins Mark", special_key(scan::insert)},
+    {"F2 Build Bank", function_key(2)},
+    {"F3 Send Bank", function_key(3)},
+    {"Esc Clear Search", escape_key()},
+    {"F10 Quit", function_key(10)},
+}};
+constexpr const char* bar_gap = "    ";
+
+std::string bar_keys_line() {
+  std::string line;
+  for (const bar_key& k : bar_keys) {
+    if (!line.empty()) line += bar_gap;
+    line += k.label;
+  }
+  return line;
+}
+
+// The screen column where the keys line starts, centred on the bar's
+// 78-column interior as print_centered places it.
+int bar_keys_column() {
+  const int width = 78;
+  return 2 + (width - int(bar_keys_line().size())) / 2;
+}
+
+std::string fitted(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string right_aligned(const std::string& text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// A path that does not fit keeps its end, where the file's name is.
+std::string path_in(const std::string& path, size_t width) {
+  const std::string shown = cp(path);
+  if (shown.size() <= width) return shown;
+  return "..." + shown.substr(shown.size() - (width - 3));
+}
+
+std::string kind_label(patch_kind kind) { return kind == patch_kind::multi ? "Multi" : "Single"; }
+std::string kind_plural(patch_kind kind) { return kind == patch_kind::multi ? "Multis" : "Singles"; }
+
+// The columns of a list row: mark, name, kind, places, slot in the bank.
+std::string row_columns(const std::string& mark, const std::string& name, const std::string& kind,
+                        const std::string& places, const std::string& slot) {
+  return " " + mark + " " + fitted(name, 10) + "  " + fitted(kind, 6) + "  " + right_aligned(places, 6) + "  " + slot;
+}
+
+// "2024-05-01T10:00:00Z" as "2024-05-01 10:00 UTC".
+std::string shown_date(const std::string& iso) {
+  if (iso.size() < 16) return iso;
+  return iso.substr(0, 10) + " " + iso.substr(11, 5) + " UTC";
+}
+
+std::string number_text(long long n) { return std::to_string(n); }
+
+// A name typed without a dot is cut to 7 characters and given the bank
+// file extension, as the file name entry does.
+std::string bank_file_name(const std::string& typed) {
+  if (typed.find('.') != std::string::npos) return typed;
+  return typed.substr(0, std::min(typed.size(), bare_name_length)) + ".K1";
+}
+
+int16_t message_bottom_row(const std::string& text) {
+  const int lines = std::clamp(int((text.size() + message_width - 1) / message_width), 1, 3);
+  return int16_t(16 + lines);
+}
+
+}  // namespace
+
+library_browser::library_browser(program& p, catalogue& cat, bank_sender send)
+    : p_(p),
+      cat_(cat),
+      send_(std::move(send)),
+      search_save_(1200),
+      list_save_(1200),
+      places_save_(1200),
+      bar_save_(1200),
+      message_save_(1200) {}
+
+library_browser::~library_browser() = default;
+
+void library_browser::run() {
+  // The browser reads every key itself: no trap key may take one.
+  for (int n = first_trap; n <= last_trap; ++n) p_.m.keys.trap_off(n);
+  p_.m.keys.flush();
+  p_.m.keys.flush_mouse();
+  p_.kit.set_mouse_x_range(0, 639);
+  p_.kit.set_mouse_y_range(0, 199);
+  total_ = cat_.patch_count();
+  search_again();
+  open_screen();
+  draw_all();
+  p_.kit.show_mouse();
+  for (;;) {
+    p_.m.pump();
+    bool searching = false;
+    bool leave = false;
+    const std::string before = search_;
+    while (!leave && p_.m.keys.has_key()) {
+      const key_event key = *p_.m.keys.take_key();
+      if (message_open_) close_message();
+      leave = !handle_key(key);
+      searching = searching || search_ != before;
+    }
+    if (leave) break;
+    // Keys typed ahead filter once, for the text they leave.
+    if (searching && search_ != before) {
+      search_again();
+      draw_all();
+    }
+    if (const std::optional<mouse_event> ev = p_.m.keys.take_mouse()) {
+      handle_mouse(*ev);
+      continue;
+    }
+    if (p_.m.keys.has_key() || p_.m.keys.has_mouse()) continue;
+    place_search_cursor();
+    p_.m.wait_for_input(never);
+  }
+  p_.kit.hide_mouse();
+  p_.m.screen.show_cursor(false);
+  close_screen();
+}
+
+void library_browser::open_screen() {
+  text_screen& s = p_.m.screen;
+  s.set_colour(7, 0);
+  s.clear();
+  s.set_colour(14, 0);
+  s.place_cursor(2, 55);
+  s.write(cp("╔════════════════════╗"));
+  s.place_cursor(3, 55);
+  s.write(cp("║     Patch          ║"));
+  s.place_cursor(4, 55);
+  s.write(cp("║     Library        ║"));
+  s.place_cursor(5, 55);
+  s.write(cp("╚════════════════════╝"));
+  s.set_colour(7, 0);
+  p_.kit.open_window(3, 2, 52, 5, framed, panel_attribute, "Search", search_save_, search_window);
+  p_.kit.open_window(3, 7, 40, 19, framed, panel_attribute, "Patches", list_save_, list_window);
+  p_.kit.open_window(42, 7, 78, 19, framed, panel_attribute, "Places", places_save_, places_window);
+  p_.kit.open_window(1, 21, 80, 25, bar_style, panel_attribute, "", bar_save_, bar_window);
+  p_.kit.set_window_wrap(bar_window, 1);
+  p_.kit.set_window_wrap(search_window, 1);
+  p_.kit.set_window_wrap(places_window, 1);
+}
+
+void library_browser::close_screen() {
+  close_message();
+  for (const int16_t w : {bar_window, places_window, list_window, search_window}) p_.kit.close_window(w);
+  p_.m.screen.set_colour(7, 0);
+  p_.m.screen.clear();
+}
+
+void library_browser::draw_all() {
+  draw_search();
+  draw_list();
+  draw_places();
+  draw_keys();
+}
+
+void library_browser::draw_search() {
+  p_.kit.clear_window(search_window);
+  const std::string shown =
+      search_.size() > longest_search ? search_.substr(search_.size() - longest_search) : search_;
+  p_.kit.print_in_window(search_window, " Name: " + shown);
+  std::string counts = " " + number_text(static_cast<long long>(results_.size())) + " of " + number_text(total_) +
+                       (total_ == 1 ? " patch" : " patches");
+  std::string marked = "Marked: " + number_text(static_cast<long long>(marks_.size()));
+  if (!marks_.empty()) marked += " " + (marks_.size() == 1 ? kind_label(marked_kind_) : kind_plural(marked_kind_));
+  marked += " ";
+  const size_t width = 48;
+  if (counts.size() + marked.size() < width) counts.resize(width - marked.size(), ' ');
+  p_.kit.print_in_window(search_window, "\r" + counts + marked);
+}
+
+void library_browser::place_search_cursor() {
+  const size_t typed = std::min(search_.size(), longest_search);
+  p_.m.screen.place_cursor(3, 4 + 7 + int(typed));
+  p_.m.screen.show_cursor(true);
+}
+
+std::string library_browser::list_row_text(int32_t item) {
+  const patch_id id = results_[size_t(item)];
+  const std::optional<patch_summary> s = cat_.summary(id);
+  if (!s) return row_columns(" ", "(removed)", "", "", "");
+  const auto mark = std::find(marks_.begin(), marks_.end(), id);
+  const bool marked = mark != marks_.end();
+  const std::string slot = marked ? slot_name(int(mark - marks_.begin())) : "";
+  return row_columns(marked ? cp("■") : " ", cp(s->name), kind_label(s->kind), number_text(s->places), slot);
+}
+
+void library_browser::draw_list() {
+  p_.kit.print_centered(list_window, 0, 0, fitted(row_columns(" ", "Name", "Kind", "Places", "Slot"), 36));
+  view_.count = int32_t(results_.size());
+  settle_list_view(view_, p_.kit.list_rows(list_window, list_rows_area));
+  p_.kit.draw_list(list_window, list_rows_area, view_, [this](int32_t item) { return list_row_text(item); });
+}
+
+void library_browser::draw_places() {
+  p_.kit.clear_window(places_window);
+  if (results_.empty()) {
+    p_.kit.print_in_window(places_window, total_ == 0 ? " The library is empty.\r\r Add bank files with\r"
+                                                        "   k1tonquill library add\r"
+                                                      : " No name holds the text.");
+    return;
+  }
+  const patch_id id = results_[size_t(view_.current)];
+  const std::optional<patch_summary> s = cat_.summary(id);
+  if (!s) return;
+  std::string text = " Patch " + number_text(id) + "  " + kind_label(s->kind) + "  " + cp(s->name);
+  const std::vector<patch_place> places = cat_.places(id);
+  if (places.empty()) text += "\r\r No place: its files were changed\r or forgotten.";
+  const size_t room = places.size() > size_t(places_shown) ? size_t(places_shown - 1) : places.size();
+  for (size_t i = 0; i < room; ++i) {
+    const patch_place& pl = places[i];
+    text += "\r " + path_in(pl.path, 34) + "\r   " + pl.bank + " " + pl.slot + "   " + shown_date(pl.added);
+  }
+  if (room < places.size()) text += "\r   ... and " + number_text(static_cast<long long>(places.size() - room)) + " more";
+  p_.kit.print_in_window(places_window, text);
+}
+
+void library_browser::draw_keys() {
+  p_.kit.clear_window(bar_window);
+  p_.kit.print_centered(bar_window, 0, 0, cp("Type a part of a name to search     ↑ ↓ PgUp PgDn Home End move"));
+  p_.kit.print_centered(bar_window, 2, 0, bar_keys_line());
+}
+
+void library_browser::search_again() {
+  const patch_id was = results_.empty() ? 0 : results_[size_t(std::clamp<int32_t>(view_.current, 0, int32_t(results_.size()) - 1))];
+  results_ = cat_.search({cp437_to_utf8(search_), std::nullopt});
+  // The light bar stays on its patch while that patch still matches.
+  const auto at = std::find(results_.begin(), results_.end(), was);
+  view_.count = int32_t(results_.size());
+  view_.current = at != results_.end() ? int32_t(at - results_.begin()) : 0;
+  if (at == results_.end()) view_.top = 0;
+}
+
+bool library_browser::handle_key(const key_event& key) {
+  const int rows = p_.kit.list_rows(list_window, list_rows_area);
+  if (key.ch == 0 && key.scan == scan::f10) return false;
+  if (key.ch == 0 && key.scan == scan::insert) {
+    toggle_mark(true);
+  } else if (key.ch == 0 && key.scan == scan::f1 + 1) {
+    build_bank();
+  } else if (key.ch == 0 && key.scan == scan::f1 + 2) {
+    send_built_bank();
+  } else if (move_in_list(view_, rows, key)) {
+    draw_list();
+    draw_places();
+  } else if (key.ch == escape_character) {
+    search_.clear();
+    draw_search();
+  } else if (key.ch == backspace_character) {
+    if (!search_.empty()) search_.pop_back();
+    draw_search();
+  } else if (key.ch >= 32 && key.ch != delete_character && key.ch != enter_character) {
+    if (search_.size() < longest_search) search_.push_back(char(key.ch));
+    draw_search();
+  }
+  return true;
+}
+
+void library_browser::handle_mouse(const mouse_event& ev) {
+  if (ev.action == mouse_action::move || !p_.m.mouse.in_range(ev.x, ev.y)) return;
+  if (message_open_) close_message();
+  const int32_t item = p_.kit.list_item_at(list_window, list_rows_area, view_, ev.row(), ev.column());
+  if (ev.action == mouse_action::press) {
+    pressed_item_ = item;
+    pressed_bar_column_ = ev.row() == prompt_row ? ev.column() : -1;
+    if (item >= 0) {
+      view_.current = item;
+      draw_list();
+      draw_places();
+    }
+    return;
+  }
+  // A release over what the press went down on picks it, as in the menus.
+  const bool on_item = item >= 0 && item == pressed_item_;
+  const bool on_bar = pressed_bar_column_ >= 0 && ev.row() == prompt_row;
+  const int bar_column = pressed_bar_column_;
+  pressed_item_ = -1;
+  pressed_bar_column_ = -1;
+  if (on_item) {
+    toggle_mark(false);
+  } else if (on_bar) {
+    act_on_bar_click(bar_column);
+  }
+}
+
+void library_browser::act_on_bar_click(int column) {
+  int start = bar_keys_column();
+  for (const bar_key& k : bar_keys) {
+    const int end = start + int(std::string(k.label).size());
+    if (column >= start && column < end) {
+      p_.m.keys.press(k.key);
+      return;
+    }
+    start = end + int(std::string(bar_gap).size());
+  }
+}
+
+void library_browser::toggle_mark(bool move_down) {
+  if (results_.empty()) return;
+  const patch_id id = results_[size_t(view_.current)];
+  const auto mark = std::find(marks_.begin(), marks_.end(), id);
+  if (mark != marks_.end()) {
+    marks_.erase(mark);
+  } else {
+    const std::optional<patch_summary> s = cat_.summary(id);
+    if (!s) return;
+    if (!marks_.empty() && s->kind != marked_kind_) {
+      show_message("  Mark " + kind_plural(marked_kind_) + " only!");
+      return;
+    }
+    if (marks_.size() == size_t(records_per_block)) {
+      show_message("  A bank holds 32 patches!");
+      return;
+    }
+    marked_kind_ = s->kind;
+    marks_.push_back(id);
+  }
+  if (move_down) move_in_list(view_, p_.kit.list_rows(list_window, list_rows_area), special_key(scan::down));
+  draw_search();
+  draw_list();
+  draw_places();
+}
+
+std::string library_browser::ask(const std::string& text, bool flush_first) {
+  const std::string prompt = "\r\r" + text;
+  if (flush_first) {
+    p_.m.keys.flush();
+    p_.m.keys.flush_mouse();
+  }
+  p_.kit.print_in_window(bar_window, prompt);
+  p_.m.screen.place_cursor(prompt_row, std::min(int(prompt.size()) + 1, last_entry_column));
+  if (!flush_first) {
+    p_.m.keys.flush();
+    p_.m.keys.flush_mouse();
+  }
+  return line_entry(p_.m);
+}
+
+bool library_browser::confirm_overwrite(const std::string& name) {
+  for (;;) {
+    p_.kit.clear_window(bar_window);
+    const std::string reply = ask("  " + name + " already exists on file... Overwrite it? (Y/N) ", true);
+    if (reply == "Y" || reply == "y") return true;
+    if (reply == "N" || reply == "n") return false;
+  }
+}
+
+void library_browser::build_bank() {
+  if (marks_.size() != size_t(records_per_block)) {
+    show_message("  Mark 32 patches first!");
+    return;
+  }
+  p_.kit.hide_mouse();
+  std::string name;
+  for (;;) {
+    p_.kit.clear_window(bar_window);
+    const std::string typed = ask("  Enter Bank File Name :", false);
+    if (typed.empty()) break;
+    name = bank_file_name(typed);
+    file_system& files = p_.m.files();
+    if (!files.exists(name)) break;
+    // The question names the file as it is spelt on disk, which is the one replaced.
+    const size_t slash = name.rfind('/');
+    name = name.substr(0, slash == std::string::npos ? 0 : slash + 1) + files.resolve(name).filename().string();
+    if (confirm_overwrite(name)) break;
+    name.clear();
+  }
+  p_.kit.show_mouse();
+  draw_keys();
+  if (name.empty()) return;
+
+  std::vector<std::vector<uint8_t>> records;
+  for (const patch_id id : marks_) {
+    std::optional<std::vector<uint8_t>> r = cat_.record(id);
+    if (!r) {
+      show_message("  A marked patch is gone!");
+      return;
+    }
+    records.push_back(std::move(*r));
+  }
+  const std::vector<uint8_t> bytes = build_bank_bytes(marked_kind_, records);
+  try {
+    p_.m.files().save_replacing(name, bytes);
+  } catch (const dos_error& e) {
+    show_message("  " + name + " Not Saved: " + dos_error_text(e.number()));
+    return;
+  }
+  last_built_ = name;
+  show_message("  " + name + " Saved");
+}
+
+void library_browser::send_built_bank() {
+  if (last_built_.empty()) {
+    show_message("  Build a bank first (F2)!");
+    return;
+  }
+  if (!send_) return;
+  p_.kit.hide_mouse();
+  p_.m.screen.show_cursor(false);
+  close_screen();
+  p_.st.message_text.clear();
+  send_(p_, last_built_);
+  const std::string said = p_.st.message_text;
+  const int16_t bottom = p_.st.message_box_bottom_row;
+  p_.st.message_text.clear();
+  // The Send flow's screens leave their windows to the next screen.
+  for (int16_t w = 1; w <= 3; ++w) p_.kit.close_window(w);
+  open_screen();
+  draw_all();
+  p_.kit.set_mouse_x_range(0, 639);
+  p_.kit.set_mouse_y_range(0, 199);
+  p_.kit.show_mouse();
+  if (!said.empty()) show_message(said, bottom);
+}
+
+void library_browser::show_message(const std::string& text, int16_t bottom_row) {
+  close_message();
+  const int16_t bottom = bottom_row != 0 ? bottom_row : message_bottom_row(text);
+  p_.kit.open_window(4, 15, 33, bottom, message_style, message_attribute, "", message_save_, message_window);
+  p_.kit.set_window_wrap(message_window, 0);
+  p_.kit.clear_window(message_window);
+  p_.kit.print_in_window(message_window, text);
+  message_open_ = true;
+}
+
+void library_browser::close_message() {
+  if (!message_open_) return;
+  p_.kit.close_window(message_window);
+  message_open_ = false;
+}
+
+}  // namespace k1

@@ -1,0 +1,78 @@
+#pragma once
+// The patch library in the program's own look: the patches as a scrolling
+// list filtered as the user types, the places of the patch under the
+// light bar, marks for up to 32 patches of one kind, a bank file built
+// from them (F2) and sent to the K1 with the target menus (F3).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/scrolling_list.h"
+#include "library/catalogue.h"
+#include "program.h"
+
+namespace k1 {
+
+class library_browser {
+ public:
+  // Sends a bank file with the target menus, as the Send flow does.
+  using bank_sender = std::function<void(program&, const std::string& bank_file)>;
+
+  library_browser(program& p, catalogue& cat, bank_sender send);
+  ~library_browser();
+  library_browser(const library_browser&) = delete;
+  library_browser& operator=(const library_browser&) = delete;
+
+  // Until F10.
+  void run();
+
+  const std::vector<patch_id>& marked() const { return marks_; }
+  const std::string& last_built() const { return last_built_; }
+
+ private:
+  void open_screen();
+  void close_screen();
+  void draw_all();
+  void draw_search();
+  void draw_list();
+  void draw_places();
+  void draw_keys();
+  void place_search_cursor();
+
+  void search_again();
+  // False when the key leaves the browser.
+  bool handle_key(const key_event& key);
+  void handle_mouse(const mouse_event& ev);
+  void act_on_bar_click(int column);
+
+  void toggle_mark(bool move_down);
+  void build_bank();
+  void send_built_bank();
+  std::string ask(const std::string& text, bool flush_first);
+  bool confirm_overwrite(const std::string& name);
+
+  void show_message(const std::string& text, int16_t bottom_row = 0);
+  void close_message();
+
+  std::string list_row_text(int32_t item);
+  patch_kind marked_kind() const { return marked_kind_; }
+
+  program& p_;
+  catalogue& cat_;
+  bank_sender send_;
+
+  std::string search_;  // CP437, as typed
+  std::vector<patch_id> results_;
+  long long total_ = 0;
+  list_view view_;
+  std::vector<patch_id> marks_;  // in the order they go into the bank
+  patch_kind marked_kind_ = patch_kind::single;
+  std::string last_built_;
+  bool message_open_ = false;
+  int32_t pressed_item_ = -1;
+  int pressed_bar_column_ = -1;
+
+  std::vector<int16_t> search_save_, list_save_, places_save_, bar_save_, message_save_;
+};
+
+}  // namespace k1

@@ -1,0 +1,100 @@
+// `library build`: a bank file of 32 patches from the catalogue.
+#include <filesystem>
+
+#include "exchange/bank_file.h"
+#include "library/bank_builder.h"
+#include "library/catalogue.h"
+#include "library/catalogue_file.h"
+#include "library/library_commands.h"
+#include "library/library_error.h"
+#include "platform/files/file_system.h"
+
+namespace k1::library_commands {
+namespace {
+
+struct chosen_patches {
+  patch_kind kind = patch_kind::single;
+  std::vector<std::vector<uint8_t>> records;
+};
+
+// The records of the ids, all of one kind; throws library_error naming
+// the catalogue for an unknown id and OUT for mixed kinds.
+chosen_patches gather_patches(catalogue& cat, const std::vector<long long>& ids, const std::string& catalogue_path,
+                              const std::string& out_name) {
+  chosen_patches chosen;
+  std::optional<patch_summary> first;
+  for (const long long id : ids) {
+    const std::optional<patch_summary> s = cat.summary(id);
+    std::optional<std::vector<uint8_t>> record = cat.record(id);
+    if (!s || !record) throw library_error(catalogue_path, "no patch with id " + std::to_string(id));
+    if (!first) {
+      first = s;
+      chosen.kind = s->kind;
+    } else if (s->kind != first->kind) {
+      throw library_error(out_name, "the patches are not all of one kind (" + std::to_string(first->id) + " is a " +
+                                        kind_word(first->kind) + ", " + std::to_string(id) + " a " +
+                                        kind_word(s->kind) + ")");
+    }
+    chosen.records.push_back(std::move(*record));
+  }
+  return chosen;
+}
+
+}  // namespace
+
+int build(const library_context& c, const std::vector<std::string>& words) {
+  bool force = false;
+  bool only_operands = false;
+  std::vector<std::string> operands;
+  for (const std::string& w : words) {
+    if (!only_operands && w == "--") {
+      only_operands = true;
+    } else if (!only_operands && is_help(w)) {
+      std::fputs(build_help().c_str(), c.out);
+      return status_ok;
+    } else if (!only_operands && w == "--force") {
+      force = true;
+    } else if (!only_operands && w.size() > 1 && w.front() == '-') {
+      return usage_error(c, "build", "unknown option " + w);
+    } else {
+      operands.push_back(w);
+    }
+  }
+  if (operands.empty()) return usage_error(c, "build", "no OUT file given");
+  const std::string out_name = operands.front();
+  std::vector<long long> ids;
+  for (size_t i = 1; i < operands.size(); ++i) {
+    long long id = 0;
+    if (!parse_id(operands[i], id)) return usage_error(c, "build", "\"" + operands[i] + "\" is not a patch id");
+    ids.push_back(id);
+  }
+  if (ids.size() != size_t(records_per_block)) {
+    return usage_error(c, "build", "a bank holds 32 patches, " + std::to_string(ids.size()) + " given");
+  }
+
+  // Names as the program's file layer takes them: an existing file whose
+  // name differs only in case is the one replaced.
+  file_system files(c.current_directory.empty() ? std::filesystem::current_path() : c.current_directory);
+  try {
+    catalogue cat(open_catalogue_file(c.catalogue_path, catalogue_use::read, c.wait));
+    const chosen_patches chosen = gather_patches(cat, ids, c.catalogue_path, out_name);
+    if (!force && files.exists(out_name)) throw library_error(out_name, "exists already (--force replaces it)");
+    const std::vector<uint8_t> bytes = build_bank_bytes(chosen.kind, chosen.records);
+    if (bytes.empty()) throw library_error(c.catalogue_path, "is damaged: a patch record has the wrong length");
+    files.save_replacing(out_name, bytes);
+    std::fprintf(c.out, "%s: a %s bank of 32 patches\n", out_name.c_str(),
+                 chosen.kind == patch_kind::multi ? "Multi" : "Single");
+  } catch (const library_error& e) {
+    report(c, e.what());
+    return status_failed;
+  } catch (const sqlite_error& e) {
+    report(c, c.catalogue_path + ": " + catalogue_failure_text(e));
+    return status_failed;
+  } catch (const dos_error& e) {
+    report(c, out_name + ": cannot be saved (" + dos_error_text(e.number()) + ")");
+    return status_failed;
+  }
+  return status_ok;
+}
+
+}  // namespace k1::library_commands

@@ -1,0 +1,23 @@
+#include "screens/send_named_bank.h"
+
+#include "files/error_handler.h"
+#include "screens/bank_check.h"
+#include "shell/startup.h"
+
+namespace k1 {
+
+void send_named_bank_file(program& p, const std::string& name) {
+  // The interface is looked for when a bank first goes out, so a screen
+  // that may never send starts without the probe's wait. Not found, the
+  // probe's own message says so.
+  if (!is_set(p.st.mpu_present_flag)) probe_mpu(p);
+  if (!is_set(p.st.mpu_present_flag)) return;
+  p.st.current_file_name = name;
+  try {
+    check_bank_file(p);
+  } catch (const dos_error& e) {
+    global_error_handler(p, e);
+  }
+}
+
+}  // namespace k1

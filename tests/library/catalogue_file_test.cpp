@@ -1,0 +1,189 @@
+// Finding, creating and opening the catalogue: a new one carries its marks
+// and WAL; any file that is not a catalogue of a version this program
+// reads is refused with one line and left byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+
+#include "library/catalogue_file.h"
+#include "library/catalogue_schema.h"
+#include "library/library_error.h"
+#include "library/sqlite_transaction.h"
+#include "library_fixture.h"
+
+namespace k1::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using catalogue_files = library_test;
+
+// A file SQLite made, with the marks given; its bytes as they stand on disk.
+bytes sqlite_file(const std::string& path, std::optional<int> application_id, int user_version,
+                  const char* schema = "CREATE TABLE t (x); INSERT INTO t VALUES (1);") {
+  {
+    sqlite_database db(path, open_mode::read_write_create);
+    if (application_id) db.exec("PRAGMA application_id = " + std::to_string(*application_id));
+    db.exec("PRAGMA user_version = " + std::to_string(user_version));
+    db.exec(schema);
+  }
+  std::ifstream in(path, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(catalogue_files, a_missing_catalogue_is_made_with_its_directories_marks_tables_and_wal) {
+  const std::string path = (dir.path() / "deep" / "er" / "library.sqlite").string();
+  open_catalogue_file(path, catalogue_use::write);
+  sqlite_database db(path, open_mode::read_only);
+  EXPECT_EQ(db.query_integer("PRAGMA application_id"), library_application_id);
+  EXPECT_EQ(db.query_integer("PRAGMA user_version"), current_schema_version());
+  EXPECT_EQ(db.query_text("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(db.query_integer("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                             "('patch', 'bank_file', 'place')"),
+            3);
+  EXPECT_EQ(fs::status(dir.path() / "deep").permissions() & fs::perms::all, fs::perms::owner_all);
+  // Nothing of the making is left beside it.
+  for (const auto& e : fs::directory_iterator(dir.path() / "deep" / "er")) {
+    EXPECT_EQ(e.path().filename().string().rfind("library.sqlite", 0), 0u) << e.path();
+  }
+}
+
+TEST_F(catalogue_files, reading_a_missing_catalogue_gives_an_empty_one_and_makes_no_file) {
+  auto db = open_catalogue_file(catalogue_path(), catalogue_use::read);
+  EXPECT_EQ(db->query_integer("SELECT count(*) FROM patch"), 0);
+  EXPECT_FALSE(fs::exists(catalogue_path()));
+  const command_result r = run({"list", "--json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "[]\n");
+  EXPECT_FALSE(fs::exists(catalogue_path()));
+}
+
+struct refused_file {
+  const char* what;
+  std::function<bytes(const std::string& path)> make;
+  const char* line;  // after "k1tonquill: PATH: "
+};
+
+TEST_F(catalogue_files, files_that_are_not_a_catalogue_this_program_reads_are_refused_unchanged) {
+  const std::vector<refused_file> cases = {
+      {"an empty file", [](const std::string& p) { std::ofstream(p).close(); return bytes{}; },
+       "is an empty file, not a patch library"},
+      {"a text file",
+       [](const std::string& p) {
+         std::ofstream(p) << "not a database at all, but long enough to hold a header of a hundred bytes or so, "
+                             "really it is";
+         std::ifstream in(p, std::ios::binary);
+         return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+       },
+       "is not a patch library (not an SQLite database)"},
+      {"another program's SQLite file", [](const std::string& p) { return sqlite_file(p, std::nullopt, 0); },
+       "is not a patch library (an SQLite database of another program)"},
+      {"another application id", [](const std::string& p) { return sqlite_file(p, 0x12345678, 1); },
+       "is not a patch library (an SQLite database of another program)"},
+      {"a newer version", [](const std::string& p) { return sqlite_file(p, library_application_id, 99); },
+       "is a patch library of a newer version (99); this program reads up to version 1"},
+      {"our mark without a version", [](const std::string& p) { return sqlite_file(p, library_application_id, 0); },
+       "is damaged: it carries no schema version"},
+      {"our marks without our tables",
+       [](const std::string& p) { return sqlite_file(p, library_application_id, 1); },
+       "is damaged: its tables are missing"},
+      {"a damaged file",
+       [](const std::string& p) {
+         sqlite_file(p, library_application_id, 1);
+         // The header stays; the schema page becomes noise.
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(100);
+         for (int i = 0; i < 3000; ++i) f.put(char(0xA5 ^ i));
+         f.close();
+         std::ifstream in(p, std::ios::binary);
+         return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+       },
+       nullptr},
+  };
+  for (const refused_file& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(catalogue_path());
+    const bytes before = c.make(catalogue_path());
+    for (const char* command : {"add", "list", "remove", "forget"}) {
+      std::vector<std::string> args = {command};
+      if (std::string(command) == "add") args.push_back(write("A.K1", bank_file_of(0, 0, named_records("P", patch_kind::single, 1))));
+      if (std::string(command) == "remove") args.push_back("1");
+      if (std::string(command) == "forget") args.push_back("A.K1");
+      const command_result r = run(args);
+      EXPECT_EQ(r.status, 1) << command;
+      if (c.line != nullptr) {
+        EXPECT_EQ(r.err, "k1tonquill: " + catalogue_path() + ": " + c.line + "\n") << command;
+      } else {
+        EXPECT_EQ(r.err.rfind("k1tonquill: " + catalogue_path() + ": is damaged: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      }
+      EXPECT_EQ(read(catalogue_path()), before) << command << " changed the file";
+    }
+    EXPECT_FALSE(fs::exists(catalogue_path() + "-journal"));
+  }
+}
+
+TEST_F(catalogue_files, a_directory_in_the_catalogues_place_is_refused) {
+  fs::create_directory(catalogue_path());
+  const command_result r = run({"list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k1tonquill: " + catalogue_path() + ": is a directory, not a patch library\n");
+}
+
+TEST_F(catalogue_files, an_older_catalogue_is_brought_up_by_the_steps_it_lacks_and_a_failing_step_leaves_it_as_it_was) {
+  open_catalogue_file(catalogue_path(), catalogue_use::write);
+  const migration_step later[] = {migration_steps()[0], {2, "ALTER TABLE patch ADD COLUMN comment TEXT"}};
+  {
+    sqlite_database db(catalogue_path(), open_mode::read_write);
+    sqlite_transaction t(db);
+    migrate(db, 1, later);
+    t.commit();
+    EXPECT_EQ(db.query_integer("PRAGMA user_version"), 2);
+    EXPECT_EQ(db.query_integer("SELECT count(*) FROM pragma_table_info('patch') WHERE name = 'comment'"), 1);
+  }
+  // A step that fails half-way rolls back with the transaction around it.
+  const std::string other = (dir.path() / "other.sqlite").string();
+  open_catalogue_file(other, catalogue_use::write);
+  const migration_step broken[] = {migration_steps()[0], {2, "CREATE TABLE x (y); SELECT * FROM nowhere"}};
+  sqlite_database db(other, open_mode::read_write);
+  try {
+    sqlite_transaction t(db);
+    migrate(db, 1, broken);
+    t.commit();
+  } catch (const sqlite_error&) {
+  }
+  EXPECT_EQ(db.query_integer("PRAGMA user_version"), 1);
+  EXPECT_EQ(db.query_integer("SELECT count(*) FROM sqlite_master WHERE name = 'x'"), 0);
+}
+
+TEST_F(catalogue_files, a_catalogue_of_version_0_is_made_by_every_step_from_the_first) {
+  sqlite_database db(":memory:", open_mode::read_write_create);
+  migrate(db, 0);
+  EXPECT_EQ(db.query_integer("PRAGMA user_version"), current_schema_version());
+  EXPECT_EQ(db.query_integer("SELECT count(*) FROM sqlite_master WHERE name = 'place_by_patch'"), 1);
+}
+
+TEST_F(catalogue_files, the_default_place_follows_xdg_data_home_when_absolute_else_home) {
+  struct place_case {
+    std::optional<std::string> data_home, home, expected;
+  };
+  const place_case cases[] = {
+      {"/data", "/home/u", "/data/k1tonquill/library.sqlite"},
+      {std::nullopt, "/home/u", "/home/u/.local/share/k1tonquill/library.sqlite"},
+      {"", "/home/u", "/home/u/.local/share/k1tonquill/library.sqlite"},
+      {"relative/dir", "/home/u", "/home/u/.local/share/k1tonquill/library.sqlite"},
+      {std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const place_case& c : cases) {
+    const auto env = [&](const std::string& name) { return name == "XDG_DATA_HOME" ? c.data_home : c.home; };
+    EXPECT_EQ(default_library_path(env), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace k1::testing

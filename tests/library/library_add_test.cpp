@@ -1,0 +1,211 @@
+// `library add`: a patch stored once with every place it was seen, a file
+// added again changing nothing unless its contents changed, files that
+// are no banks skipped, and directories walked without following links.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "library/catalogue.h"
+#include "library/catalogue_file.h"
+#include "library_fixture.h"
+
+namespace k1::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using adding = library_test;
+
+std::vector<bytes> singles(const std::string& prefix, int seed) {
+  return named_records(prefix, patch_kind::single, seed);
+}
+
+TEST_F(adding, the_same_bank_added_twice_changes_nothing_not_even_the_dates) {
+  const std::string a = write("A.K1", bank_file_of(0, 0x00, singles("Piano", 1)));
+  const command_result first = run({"add", a});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "1 file read (0 unchanged): 32 patches, 32 new\n");
+  const std::string before = contents();
+
+  now = "2025-01-01T00:00:00Z";
+  const command_result second = run({"add", a});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, "1 file read (1 unchanged): 32 patches, 0 new\n");
+  EXPECT_EQ(contents(), before);
+}
+
+TEST_F(adding, two_banks_sharing_a_patch_store_it_once_with_both_places) {
+  std::vector<bytes> first = singles("Piano", 1);
+  std::vector<bytes> second = singles("Organ", 100);
+  second[9] = first[3];  // "Piano 4" at B-2 of the second bank
+  const std::string a = write("A.K1", bank_file_of(0, 0x00, first));
+  const std::string b = write("sub/B.K1", bank_file_of(1, 0x20, second));
+  const command_result r = run({"add", a, b});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 files read (0 unchanged): 64 patches, 63 new\n");
+
+  catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
+  EXPECT_EQ(cat.patch_count(), 63);
+  const std::vector<patch_id> found = cat.search({"piano 4", std::nullopt});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(cat.places(found[0]), (std::vector<patch_place>{{a, "I", "A-4", now}, {b, "e", "B-2", now}}));
+  EXPECT_EQ(cat.record(found[0]), first[3]);
+}
+
+TEST_F(adding, the_same_sound_under_another_name_is_another_patch) {
+  std::vector<bytes> records = singles("Piano", 1);
+  bytes renamed = records[0];
+  const std::string name = "Other     ";
+  std::copy(name.begin(), name.end(), renamed.begin());
+  renamed.back() = 0;
+  unsigned sum = 0xA5;
+  for (size_t i = 0; i + 1 < renamed.size(); ++i) sum += renamed[i];
+  renamed.back() = uint8_t(sum & 0x7F);
+  records[1] = renamed;
+  ASSERT_EQ(run({"add", write("A.K1", bank_file_of(0, 0, records))}).status, 0);
+  catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
+  EXPECT_EQ(cat.patch_count(), 32);
+}
+
+TEST_F(adding, a_file_added_again_with_other_contents_replaces_its_places_and_keeps_the_patches) {
+  const std::string a = write("A.K1", bank_file_of(0, 0, singles("Piano", 1)));
+  ASSERT_EQ(run({"add", a}).status, 0);
+  std::vector<bytes> changed = singles("Piano", 1);
+  changed[0] = patch_record("Brass", patch_kind::single, 500);
+  write("A.K1", bank_file_of(0, 0, changed));
+  now = "2025-01-01T00:00:00Z";
+  const command_result r = run({"add", a});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 file read (0 unchanged): 32 patches, 1 new\n");
+
+  catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
+  EXPECT_EQ(cat.patch_count(), 33) << "the replaced patch stays in the library";
+  const std::vector<patch_id> old_piano = cat.search({"Piano 1", std::nullopt});
+  ASSERT_FALSE(old_piano.empty());
+  EXPECT_TRUE(cat.places(old_piano[0]).empty());
+  const std::vector<patch_id> brass = cat.search({"brass", std::nullopt});
+  ASSERT_EQ(brass.size(), 1u);
+  EXPECT_EQ(cat.places(brass[0]), (std::vector<patch_place>{{a, "I", "A-1", "2025-01-01T00:00:00Z"}}));
+  const std::vector<patch_id> second = cat.search({"piano 2", std::nullopt});
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(cat.places(second[0]).at(0).added, "2025-01-01T00:00:00Z");
+}
+
+TEST_F(adding, every_block_of_an_all_data_file_is_placed_under_the_bank_the_viewer_names) {
+  const std::string internal =
+      write("ALL.K1", all_data_file_of(0, singles("First", 1), singles("Second", 40),
+                                       named_records("Multi", patch_kind::multi, 80)));
+  const std::string external =
+      write("EXT.K1", all_data_file_of(1, singles("Xfirst", 200), singles("Xsecond", 240),
+                                       named_records("Xmulti", patch_kind::multi, 280)));
+  ASSERT_EQ(run({"add", internal, external}).status, 0);
+  catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
+  struct expected_place {
+    const char* name;
+    std::string path;
+    const char* bank;
+    const char* slot;
+    patch_kind kind;
+  };
+  const expected_place cases[] = {
+      {"First 1", internal, "I", "A-1", patch_kind::single},   {"Second 32", internal, "i", "D-8", patch_kind::single},
+      {"Multi 9", internal, "M", "B-1", patch_kind::multi},    {"Xfirst 8", external, "E", "A-8", patch_kind::single},
+      {"Xsecond 17", external, "e", "C-1", patch_kind::single}, {"Xmulti 32", external, "M", "D-8", patch_kind::multi},
+  };
+  for (const expected_place& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<patch_id> ids = cat.search({c.name, std::nullopt});
+    std::erase_if(ids, [&](patch_id id) { return cat.summary(id)->name != c.name; });
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(cat.places(ids[0]), (std::vector<patch_place>{{c.path, c.bank, c.slot, now}}));
+    EXPECT_EQ(cat.summary(ids[0])->kind, c.kind);
+  }
+}
+
+TEST_F(adding, files_that_are_not_banks_are_skipped_with_a_line_each_and_the_rest_goes_in) {
+  const std::string good = write("GOOD.K1", bank_file_of(0, 0, singles("Good", 1)));
+  bytes damaged = bank_file_of(0, 0x20, singles("Bad", 50));
+  damaged[8 + 88 * 2 + 87] ^= 1;  // A-3's checksum
+  const std::string bad = write("BAD.K1", damaged);
+  const std::string text = write("notes.txt", bytes{'h', 'i'});
+  bytes truncated = bank_file_of(0, 0, singles("Cut", 90));
+  truncated.resize(2000);
+  const std::string cut = write("CUT.K1", truncated);
+  fs::create_directory(dir.path() / "folder");
+
+  const command_result r = run({"add", text, good, bad, cut, (dir.path() / "missing.K1").string(),
+                                (dir.path() / "folder").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "1 file read (0 unchanged): 32 patches, 32 new\n");
+  EXPECT_EQ(r.err, "k1tonquill: " + (dir.path() / "missing.K1").string() + ": no such file or directory\n" +
+                       "k1tonquill: " + (dir.path() / "folder").string() +
+                       ": is a directory (add --recursive to walk it)\n" + "k1tonquill: " + text +
+                       ": not a K1 bank file (skipped)\n" + "k1tonquill: " + bad +
+                       ": patch i A-3 is damaged (its checksum is wrong) (skipped)\n" + "k1tonquill: " + cut +
+                       ": not a K1 bank file (skipped)\n");
+  catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
+  EXPECT_EQ(cat.patch_count(), 32);
+}
+
+TEST_F(adding, a_fifo_named_like_a_bank_is_refused_without_hanging) {
+  const fs::path fifo = dir.path() / "PIPE.K1";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const command_result r = run({"add", fifo.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("PIPE.K1: cannot be read"), std::string::npos) << r.err;
+}
+
+TEST_F(adding, a_recursive_walk_takes_k1_files_in_any_case_and_never_follows_a_link_to_a_directory) {
+  write("banks/ONE.K1", bank_file_of(0, 0, singles("One", 1)));
+  write("banks/deeper/two.k1", bank_file_of(0, 0, singles("Two", 40)));
+  write("banks/readme.txt", bytes{'x'});
+  write("elsewhere/THREE.K1", bank_file_of(0, 0, singles("Three", 80)));
+  fs::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "banks" / "link");
+  fs::create_directory_symlink(dir.path() / "banks", dir.path() / "banks" / "deeper" / "loop");
+  // A link to a file is a file: it is taken, under its target's name.
+  fs::create_symlink(dir.path() / "elsewhere" / "THREE.K1", dir.path() / "banks" / "three-link.K1");
+
+  const command_result r = run({"add", "--recursive", (dir.path() / "banks").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "3 files read (0 unchanged): 96 patches, 96 new\n");
+  catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
+  const std::vector<patch_id> three = cat.search({"three 1", std::nullopt});
+  ASSERT_FALSE(three.empty());
+  EXPECT_EQ(cat.places(three[0]).at(0).path, fs::canonical(dir.path() / "elsewhere" / "THREE.K1").string());
+}
+
+TEST_F(adding, usage_errors_end_with_status_2_before_the_catalogue_is_made) {
+  const struct {
+    std::vector<std::string> args;
+    const char* line;
+  } cases[] = {
+      {{"add"}, "k1tonquill: library add: no FILE given (see k1tonquill library add --help)\n"},
+      {{"add", "--deep", "x"}, "k1tonquill: library add: unknown option --deep (see k1tonquill library add --help)\n"},
+      {{"frobnicate"}, "k1tonquill: library: unknown library command frobnicate (see k1tonquill library --help)\n"},
+      {{"--library"}, "k1tonquill: library: --library needs the path of a catalogue file (see k1tonquill library --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const command_result r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.line);
+  }
+  EXPECT_FALSE(fs::exists(catalogue_path()));
+}
+
+TEST_F(adding, the_library_option_stands_anywhere_before_the_double_dash) {
+  const std::string other = (dir.path() / "other.sqlite").string();
+  const std::string a = write("A.K1", bank_file_of(0, 0, singles("Piano", 1)));
+  ASSERT_EQ(run({"add", "--library", other, a}).status, 0);
+  ASSERT_EQ(run({"--library=" + other, "add", a}).status, 0);
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_FALSE(fs::exists(catalogue_path()));
+  // After "--" a word is a file name, even one that looks like an option.
+  const command_result r = run({"add", "--", "--library"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k1tonquill: --library: no such file or directory\n");
+}
+
+}  // namespace
+}  // namespace k1::testing

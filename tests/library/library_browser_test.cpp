@@ -1,0 +1,352 @@
+// The library's browser on the test machine: the list filtered as the
+// user types, marks for 32 patches of one kind, a bank built from them and
+// sent to the emulated K1 with the target menus.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "harness/program_harness.h"
+#include "library/catalogue.h"
+#include "library/catalogue_file.h"
+#include "library/library_browser.h"
+#include "library_fixture.h"
+#include "screens/bank_reception.h"
+#include "screens/send_named_bank.h"
+
+namespace k1::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint8_t light_bar = 19;  // cyan on blue, the swapped panel colours
+
+template <bool with_card>
+class browser_on : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pianos = named_records("Piano", patch_kind::single, 1);
+    organs = named_records("Organ", patch_kind::single, 100);
+    organs[4] = pianos[0];  // Piano 1 is in both banks
+    multis = named_records("Multi", patch_kind::multi, 200);
+    add(bank_file_of(0, 0x00, pianos), "PIANOS.K1");
+    add(bank_file_of(0, 0x20, organs), "ORGANS.K1");
+    add(bank_file_of(0, 0x40, multis), "MULTIS.K1");
+    h.prepare();
+  }
+
+  void add(const bytes& bank, const std::string& name) {
+    const std::string path = fs::canonical(h.tm.dir.write(name, bank)).string();
+    library_context c;
+    c.catalogue_path = catalogue_path();
+    c.now = [] { return std::string("2024-05-01T10:00:00Z"); };
+    c.out = std::tmpfile();
+    c.err = std::tmpfile();
+    ASSERT_EQ(run_library_command(c, {"add", path}), 0);
+    std::fclose(c.out);
+    std::fclose(c.err);
+  }
+
+  std::string catalogue_path() const { return (h.tm.dir.path() / "library.sqlite").string(); }
+
+  // Runs the browser until the script is used up or F10 leaves it.
+  void browse() {
+    cat = std::make_unique<catalogue>(open_catalogue_file(catalogue_path(), catalogue_use::read));
+    h.run([this](program& p) {
+      library_browser b(p, *cat, send_named_bank_file);
+      b.run();
+      left = true;
+      marked = b.marked();
+    });
+  }
+
+  // The list's rows show name, kind, places and slot from column 4.
+  std::string list_row(int r) const { return h.text(r, 4, 36); }
+  // Which list row carries the light bar, 0 for none.
+  int light_bar_row() const {
+    for (int r = 9; r <= 18; ++r)
+      if (h.attr(r, 5) == light_bar) return r;
+    return 0;
+  }
+  void press_times(key_event key, int n) {
+    for (int i = 0; i < n; ++i) h.press(key);
+  }
+  bool shows(const std::string& text) const {
+    for (int r = 1; r <= 25; ++r)
+      if (h.row(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  program_harness h{harness_options{.card = with_card}};
+  std::unique_ptr<catalogue> cat;
+  std::vector<bytes> pianos, organs, multis;
+  bool left = false;
+  std::vector<patch_id> marked;
+};
+
+using browser = browser_on<true>;
+using browser_without_interface = browser_on<false>;
+
+TEST_F(browser, the_first_frame_lists_the_patches_by_name_with_the_places_of_the_first) {
+  h.check([&] {
+    EXPECT_EQ(h.text(3, 55, 22), "║     Patch          ║");
+    EXPECT_EQ(h.text(4, 55, 22), "║     Library        ║");
+    EXPECT_EQ(h.text(3, 4, 8), " Name:  ");
+    EXPECT_EQ(h.text(4, 4, 17), " 95 of 95 patches");
+    EXPECT_EQ(list_row(8), "   Name        Kind    Places  Slot ");
+    EXPECT_EQ(list_row(9), "   Multi 1     Multi        1       ");
+    EXPECT_EQ(list_row(10), "   Multi 10    Multi        1       ");
+    EXPECT_EQ(light_bar_row(), 9);
+    EXPECT_EQ(h.text(8, 43, 35), " Patch 64  Multi  Multi 1          ");
+    const std::string path = (h.tm.dir.path() / "MULTIS.K1").string();
+    EXPECT_EQ(h.text(9, 43, 1 + int(path.size())), " " + path);
+    EXPECT_EQ(h.text(10, 43, 30), "   M A-1   2024-05-01 10:00 UT");
+    EXPECT_NE(h.row(24).find("Ins Mark    F2 Build Bank    F3 Send Bank    Esc Clear Search    F10 Quit"),
+              std::string::npos);
+    EXPECT_TRUE(h.p.m.screen.cursor_shown());
+    EXPECT_EQ(h.p.m.screen.cursor_row(), 3);
+    EXPECT_EQ(h.p.m.screen.cursor_column(), 11);
+  });
+  browse();
+}
+
+TEST_F(browser, every_printable_key_space_included_filters_the_list_as_it_is_typed) {
+  h.type("PIANO");
+  h.check([&] {
+    EXPECT_EQ(h.text(3, 4, 13), " Name: PIANO ");
+    EXPECT_EQ(h.text(4, 4, 17), " 32 of 95 patches");
+    EXPECT_EQ(list_row(9), "   Piano 1     Single       2       ");
+  });
+  h.type(" 3");
+  h.check([&] {
+    EXPECT_EQ(h.text(4, 4, 17), " 4 of 95 patches ");
+    EXPECT_EQ(list_row(9), "   Piano 3     Single       1       ");
+    EXPECT_EQ(list_row(12), "   Piano 32    Single       1       ");
+    EXPECT_EQ(list_row(13), std::string(36, ' '));
+  });
+  h.press(backspace_key()).press(backspace_key());
+  h.check([&] { EXPECT_EQ(h.text(4, 4, 17), " 32 of 95 patches"); });
+  h.type("zzz");
+  h.check([&] {
+    EXPECT_EQ(h.text(4, 4, 17), " 0 of 95 patches ");
+    EXPECT_EQ(h.text(8, 43, 24), " No name holds the text.");
+    EXPECT_EQ(light_bar_row(), 0);
+  });
+  h.press(escape_key());
+  h.check([&] {
+    EXPECT_EQ(h.text(3, 4, 8), " Name:  ");
+    EXPECT_EQ(h.text(4, 4, 17), " 95 of 95 patches");
+  });
+  browse();
+}
+
+TEST_F(browser, the_light_bar_stays_on_its_patch_while_the_patch_still_matches) {
+  h.type("piano 2");
+  press_times(special_key(scan::down), 3);  // Piano 2, 20, 21, 22
+  h.check([&] { EXPECT_EQ(list_row(light_bar_row()), "   Piano 22    Single       1       "); });
+  h.press(backspace_key());
+  h.check([&] { EXPECT_EQ(list_row(light_bar_row()), "   Piano 22    Single       1       "); });
+  h.type("2");
+  h.check([&] { EXPECT_EQ(list_row(light_bar_row()), "   Piano 22    Single       1       "); });
+  // Gone from the matches: the light bar goes to the first.
+  h.type("9");
+  h.check([&] { EXPECT_EQ(list_row(light_bar_row()), "   Piano 29    Single       1       "); });
+  browse();
+}
+
+TEST_F(browser, the_list_pages_through_the_matches_and_the_places_follow_the_light_bar) {
+  // Organ 1, 10 to 19, 2, 20 ...: ten rows down is Organ 19, at C-3.
+  h.type("organ");
+  h.press(special_key(scan::page_down));
+  h.check([&] {
+    EXPECT_EQ(list_row(light_bar_row()), "   Organ 19    Single       1       ");
+    EXPECT_EQ(h.text(10, 43, 9), "   i C-3 ");
+  });
+  h.press(special_key(scan::end));
+  h.check([&] {
+    EXPECT_EQ(light_bar_row(), 18);
+    EXPECT_EQ(list_row(18), "   Organ 9     Single       1       ");
+  });
+  h.press(special_key(scan::home));
+  h.check([&] { EXPECT_EQ(light_bar_row(), 9); });
+  browse();
+}
+
+TEST_F(browser, insert_marks_and_moves_down_a_second_insert_unmarks_and_kinds_do_not_mix) {
+  h.type("piano 1");
+  h.press(special_key(scan::insert)).press(special_key(scan::insert));
+  h.check([&] {
+    EXPECT_EQ(list_row(9), " ■ Piano 1     Single       2  A-1  ");
+    EXPECT_EQ(list_row(10), " ■ Piano 10    Single       1  A-2  ");
+    EXPECT_EQ(light_bar_row(), 11);
+    EXPECT_NE(h.row(4).find("Marked: 2 Singles"), std::string::npos);
+  });
+  h.press(special_key(scan::up)).press(special_key(scan::up)).press(special_key(scan::insert));
+  h.check([&] {
+    EXPECT_EQ(list_row(9), "   Piano 1     Single       2       ");
+    EXPECT_EQ(list_row(10), " ■ Piano 10    Single       1  A-1  ") << "the later marks move up a slot";
+  });
+  h.press(escape_key()).type("multi 5").press(special_key(scan::insert));
+  h.check([&] {
+    EXPECT_EQ(h.text(16, 5, 28), "  Mark Singles only!        ");
+    EXPECT_EQ(list_row(9).substr(0, 3), "   ");
+  });
+  browse();
+  EXPECT_FALSE(left);
+}
+
+TEST_F(browser, no_more_than_32_patches_are_marked) {
+  h.type("piano");
+  press_times(special_key(scan::insert), 32);
+  h.press(escape_key()).type("organ 2").press(special_key(scan::insert));
+  h.check([&] {
+    EXPECT_EQ(h.text(16, 5, 28), "  A bank holds 32 patches!  ");
+    EXPECT_NE(h.row(4).find("Marked: 32 Singles"), std::string::npos);
+  });
+  browse();
+}
+
+TEST_F(browser, f2_before_32_marks_says_so_and_the_next_key_closes_the_message) {
+  h.press(function_key(2));
+  h.check([&] { EXPECT_EQ(h.text(16, 5, 28), "  Mark 32 patches first!    "); });
+  h.press(special_key(scan::down));
+  h.check([&] {
+    EXPECT_FALSE(shows("Mark 32 patches first!"));
+    EXPECT_EQ(list_row(16), "   Multi 16    Multi        1       ");
+  });
+  browse();
+}
+
+TEST_F(browser, f2_builds_a_bank_of_the_marked_patches_in_the_order_marked) {
+  h.type("multi");
+  press_times(special_key(scan::insert), 32);
+  h.press(function_key(2));
+  h.check([&] {
+    EXPECT_EQ(h.text(24, 2, 24), "  Enter Bank File Name :");
+    EXPECT_EQ(h.p.m.screen.cursor_row(), 24);
+    EXPECT_EQ(h.p.m.screen.cursor_column(), 27);
+  });
+  h.type("mymultis").enter();
+  h.check([&] { EXPECT_TRUE(shows("mymulti.K1 Saved")) << h.row(16); });
+  browse();
+  // The list's order: Multi 1, 10, 11, ..., 19, 2, 20, ...
+  std::vector<bytes> expected;
+  for (const patch_id id : cat->search({"multi", std::nullopt})) expected.push_back(*cat->record(id));
+  EXPECT_EQ(h.tm.dir.read("mymulti.K1"), bank_file_of(0, 0x40, expected));
+}
+
+TEST_F(browser, an_existing_name_is_asked_about_and_no_keeps_the_file_and_asks_again) {
+  h.tm.dir.write("KEEP.K1", bytes{1, 2, 3});
+  h.type("piano");
+  press_times(special_key(scan::insert), 32);
+  h.press(function_key(2)).type("keep").enter();
+  h.check([&] { EXPECT_NE(h.row(24).find("KEEP.K1 already exists on file... Overwrite it? (Y/N)"), std::string::npos); });
+  h.type("x").enter();
+  h.check([&] { EXPECT_NE(h.row(24).find("Overwrite it? (Y/N)"), std::string::npos); });
+  h.type("n").enter();
+  h.check([&] { EXPECT_NE(h.row(24).find("Enter Bank File Name :"), std::string::npos); });
+  h.enter();  // an empty name leaves the bank unbuilt
+  h.check([&] {
+    EXPECT_EQ(h.tm.dir.read("KEEP.K1"), (bytes{1, 2, 3}));
+    EXPECT_NE(h.row(24).find("F2 Build Bank"), std::string::npos);
+  });
+  h.press(function_key(2)).type("KEEP").enter().type("Y").enter();
+  browse();
+  std::vector<bytes> expected;
+  for (const patch_id id : cat->search({"piano", std::nullopt})) expected.push_back(*cat->record(id));
+  EXPECT_EQ(h.tm.dir.read("KEEP.K1"), bank_file_of(0, 0, expected));
+}
+
+TEST_F(browser, f3_sends_the_built_bank_with_the_target_menu_and_the_k1_holds_the_patches) {
+  h.press(function_key(3));
+  h.check([&] { EXPECT_TRUE(shows("  Build a bank first (F2)!")); });
+  h.type("piano");
+  press_times(special_key(scan::insert), 32);
+  h.press(function_key(2)).type("PIANOS2").enter();
+  h.press(function_key(3));
+  h.check([&] {
+    EXPECT_TRUE(shows("Send Data")) << h.row(21);
+    EXPECT_TRUE(shows("File: PIANOS2.K1"));
+  });
+  // The light bar starts on 'I', the file's own bank: Right to 'i'.
+  h.press(special_key(scan::right)).enter();
+  h.check([&] {
+    EXPECT_TRUE(shows("Write Successful")) << h.row(16);
+    EXPECT_NE(h.row(4).find("Marked: 32 Singles"), std::string::npos) << "back in the browser";
+  });
+  browse();
+  std::vector<uint8_t> expected;
+  for (const patch_id id : cat->search({"piano", std::nullopt})) {
+    const bytes r = *cat->record(id);
+    expected.insert(expected.end(), r.begin(), r.end());
+  }
+  EXPECT_EQ(h.k1()->bank(0, 0x20), expected);
+
+  // Received back from the K1 as the receive menu would fetch it.
+  h.run([](program& p) {
+    p.kit.open_window(1, 19, 80, 25, 137, 49, "", p.st.menu_save_area, 3);
+    p.st.memory_byte = 0;
+    p.st.bank_start_number = 0x20;
+    p.st.kind_word = 0x20 * 256;
+    p.st.all_data_flag = false_flag;
+    p.st.transfer_label = "Single 'i' Internal";
+    p.st.current_file_name = "BACK.K1";
+    receive_chosen_bank(p);
+  });
+  const bytes back = h.tm.dir.read("BACK.K1");
+  ASSERT_EQ(back.size(), 2826u) << h.p.st.message_text;
+  EXPECT_EQ(bytes(back.begin() + 8, back.end() - 2), expected);
+}
+
+TEST_F(browser_without_interface, f3_builds_nothing_and_says_the_interface_is_not_found) {
+  h.type("piano");
+  press_times(special_key(scan::insert), 32);
+  h.press(function_key(2)).type("LONELY").enter();
+  h.press(function_key(3));
+  h.check([&] {
+    EXPECT_EQ(h.text(16, 5, 28), "      MPU co-processor      ");
+    EXPECT_EQ(h.text(17, 5, 28), "      NOT FOUND             ");
+    EXPECT_NE(h.row(4).find("Marked: 32 Singles"), std::string::npos) << "still in the browser";
+  });
+  browse();
+  EXPECT_EQ(h.tm.dir.read("LONELY.K1").size(), 2826u);
+}
+
+TEST_F(browser, the_mouse_marks_a_row_clicked_and_picks_the_keys_on_the_bottom_row) {
+  h.click(11, 10);
+  h.check([&] {
+    EXPECT_EQ(list_row(11), " ■ Multi 11    Multi        1  A-1  ");
+    EXPECT_EQ(light_bar_row(), 11);
+  });
+  // " F10 Quit" stands at the end of the centred keys line.
+  const std::string keys = "Ins Mark    F2 Build Bank    F3 Send Bank    Esc Clear Search    F10 Quit";
+  const int quit_column = 2 + (78 - int(keys.size())) / 2 + int(keys.size()) - 3;
+  h.click(24, quit_column);
+  browse();
+  EXPECT_TRUE(left);
+  EXPECT_EQ(marked.size(), 1u);
+}
+
+TEST_F(browser, f10_leaves_with_the_screen_cleared) {
+  h.press(function_key(10));
+  browse();
+  EXPECT_TRUE(left);
+  EXPECT_EQ(h.row(3), std::string(80, ' '));
+  EXPECT_FALSE(h.p.m.screen.cursor_shown());
+}
+
+TEST_F(browser, an_empty_library_says_how_to_fill_it) {
+  fs::remove(catalogue_path());
+  fs::remove(catalogue_path() + "-wal");
+  fs::remove(catalogue_path() + "-shm");
+  h.check([&] {
+    EXPECT_EQ(h.text(4, 4, 16), " 0 of 0 patches ");
+    EXPECT_EQ(h.text(8, 43, 22), " The library is empty.");
+    EXPECT_EQ(h.text(11, 43, 25), "   k1tonquill library add");
+  });
+  browse();
+  EXPECT_FALSE(fs::exists(catalogue_path()));
+}
+
+}  // namespace
+}  // namespace k1::testing

@@ -1,0 +1,98 @@
+// `library list`: a part of a name in any case, one kind, and the same
+// patches as JSON.
+#include <gtest/gtest.h>
+
+#include "library_fixture.h"
+
+namespace k1::testing {
+namespace {
+
+using listing = library_test;
+
+TEST_F(listing, a_search_finds_a_part_of_a_name_in_any_case_and_lists_by_name) {
+  std::vector<bytes> records = named_records("Pad", patch_kind::single, 1);
+  records[0] = patch_record("Warm PIANO", patch_kind::single, 900);
+  records[1] = patch_record("piano roll", patch_kind::single, 901);
+  records[2] = patch_record("E.Piano", patch_kind::single, 902);
+  records[3] = patch_record("Pia no", patch_kind::single, 903);
+  const std::string a = write("A.K1", bank_file_of(0, 0, records));
+  ASSERT_EQ(run({"add", a}).status, 0);
+
+  const command_result r = run({"list", "--search", "pIaNo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "     3  single  E.Piano     " + a + " I A-3\n" +
+                   "     2  single  piano roll  " + a + " I A-2\n" +
+                   "     1  single  Warm PIANO  " + a + " I A-1\n");
+  // A blank is part of the text searched for.
+  const command_result blank = run({"list", "--search=a n"});
+  EXPECT_EQ(blank.out, "     4  single  Pia no      " + a + " I A-4\n");
+  EXPECT_EQ(run({"list", "--search", "nothing like it"}).out, "");
+}
+
+TEST_F(listing, the_kind_filter_keeps_singles_or_multis) {
+  const std::string s = write("S.K1", bank_file_of(0, 0, named_records("Same", patch_kind::single, 1)));
+  const std::string m = write("M.K1", bank_file_of(0, 0x40, named_records("Same", patch_kind::multi, 1)));
+  ASSERT_EQ(run({"add", s, m}).status, 0);
+  const command_result multis = run({"list", "--kind", "multi", "--search", "same 3"});
+  EXPECT_EQ(multis.out, "    35  multi   Same 3      " + m + " M A-3\n" +
+                        "    62  multi   Same 30     " + m + " M D-6\n" +
+                        "    63  multi   Same 31     " + m + " M D-7\n" +
+                        "    64  multi   Same 32     " + m + " M D-8\n");
+  const command_result bad = run({"list", "--kind", "all"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "k1tonquill: library list: --kind is single or multi, not all (see k1tonquill library list --help)\n");
+}
+
+TEST_F(listing, json_is_an_array_of_patches_with_their_places_names_without_trailing_blanks) {
+  std::vector<bytes> records = named_records("Pad", patch_kind::single, 1);
+  records[5] = patch_record("Quote\"Me", patch_kind::single, 77);
+  const std::string a = write("A \"odd\" name.K1", bank_file_of(0, 0, records));
+  std::vector<bytes> second = named_records("Lead", patch_kind::single, 300);
+  second[31] = records[5];
+  const std::string b = write("B.K1", bank_file_of(1, 0x20, second));
+  ASSERT_EQ(run({"add", a, b}).status, 0);
+
+  const command_result r = run({"list", "--json", "--search", "quote"});
+  EXPECT_EQ(r.status, 0);
+  const std::string escaped_a = std::string(a).replace(a.find("\"odd\""), 5, "\\\"odd\\\"");
+  EXPECT_EQ(r.out, "[\n{\"id\":6,\"name\":\"Quote\\\"Me\",\"kind\":\"single\",\"places\":["
+                   "{\"path\":\"" + escaped_a + "\",\"bank\":\"I\",\"slot\":\"A-6\",\"added\":\"2024-05-01T10:00:00Z\"},"
+                   "{\"path\":\"" + b + "\",\"bank\":\"e\",\"slot\":\"D-8\",\"added\":\"2024-05-01T10:00:00Z\"}]}\n]\n");
+  const command_result two = run({"list", "--json", "--search", "pad 1"});
+  EXPECT_EQ(std::count(two.out.begin(), two.out.end(), '\n'), 2 + 11) << "Pad 1, Pad 10 to Pad 19 and the brackets";
+  EXPECT_EQ(two.out.substr(0, 2), "[\n");
+  EXPECT_EQ(two.out.substr(two.out.size() - 5), "]}\n]\n");
+  EXPECT_EQ(std::count(two.out.begin(), two.out.end(), ','), 11 * 6 + 10)
+      << "three commas in each object and three in its one place, one between objects";
+}
+
+TEST_F(listing, a_patch_without_a_place_says_so) {
+  const std::string a = write("A.K1", bank_file_of(0, 0, named_records("Old", patch_kind::single, 1)));
+  ASSERT_EQ(run({"add", a}).status, 0);
+  write("A.K1", bank_file_of(0, 0, named_records("New", patch_kind::single, 500)));
+  ASSERT_EQ(run({"add", a}).status, 0);
+  EXPECT_EQ(run({"list", "--search", "old 7"}).out, "     7  single  Old 7       (no place)\n");
+  EXPECT_EQ(run({"list", "--json", "--search", "old 7"}).out,
+            "[\n{\"id\":7,\"name\":\"Old 7\",\"kind\":\"single\",\"places\":[]}\n]\n");
+}
+
+}  // namespace
+}  // namespace k1::testing
+
+namespace k1::testing {
+namespace {
+
+TEST_F(listing, a_list_that_cannot_be_written_ends_with_status_1) {
+  ASSERT_EQ(run({"add", write("A.K1", bank_file_of(0, 0, named_records("Pad", patch_kind::single, 1)))}).status, 0);
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  library_context c = context();
+  c.out = full;
+  c.err = std::tmpfile();
+  EXPECT_EQ(run_library_command(c, {"list", "--json"}), 1);
+  std::fclose(full);
+  std::fclose(c.err);
+}
+
+}  // namespace
+}  // namespace k1::testing
