@@ -58,6 +58,9 @@ class machine {
  private:
   // When a wait that may last until `latest` should end.
   double wake_time(double latest) const;
+  // Blocks on the host until `until` at the latest; the devices learn which
+  // of their descriptors turned readable.
+  void block(double until, wait_reason reason);
 
   host& host_;
   const clock& time_;
