@@ -42,6 +42,8 @@ class e2e_test : public ::testing::Test {
   // test's directory.
   void start(const std::string& k1_options = "", const std::string& arguments = "");
   void start_k1(const std::string& k1_options = "");
+  // Starts the program on another MIDI port, with no emulated K1.
+  void start_on(const std::string& port, const std::string& arguments = "");
 
   tmux_session& terminal() { return *session_; }
   k1emu_process& k1() { return *k1_; }

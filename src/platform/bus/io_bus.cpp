@@ -105,6 +105,7 @@ void io_bus::deliver_interrupts() {
     const auto line = pic_->pending();
     if (!line) return;
     pic_->acknowledge(*line);
+    ++interrupts_taken_;
     // The processor clears the interrupt flag on entry and the return from
     // the interrupt puts it back.
     interrupt_flag_ = false;

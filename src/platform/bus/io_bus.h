@@ -99,6 +99,9 @@ class io_bus {
   // Counters that tests use to show what the driver touched.
   uint64_t port_reads() const { return port_reads_; }
   uint64_t port_writes() const { return port_writes_; }
+  // Interrupts the processor has taken: a polling point that sees this
+  // move has given the program something to look at.
+  uint64_t interrupts_taken() const { return interrupts_taken_; }
 
  private:
   void deliver_interrupts();
@@ -121,6 +124,7 @@ class io_bus {
   bool in_service_ = false;
   uint64_t port_reads_ = 0;
   uint64_t port_writes_ = 0;
+  uint64_t interrupts_taken_ = 0;
 };
 
 }  // namespace k1

@@ -25,11 +25,15 @@ struct k1_options {
   bool sensing = false;  // Active Sensing and MIDI clock, also inside dumps
   int irq = 2;           // the emulated card's interrupt line
   bool fast = false;     // no wire-speed pacing
+  // Just ahead of the first dump it sends, this many Active Sensing bytes
+  // all at once, far faster than the wire could carry them: a USB burst, a
+  // misbehaving device. 0 none.
+  long burst = 0;
 };
 
 // Comma-separated words: nocard, protect, silent, stall=N, sensing,
-// irq=N (2, 3, 5 or 7), fast. Empty text gives the defaults; an unknown
-// word or a bad number gives nothing.
+// irq=N (2, 3, 5 or 7), fast, burst=N. Empty text gives the defaults; an
+// unknown word or a bad number gives nothing.
 std::optional<k1_options> parse_k1_options(std::string_view text);
 
 namespace k1_memory {
@@ -120,6 +124,10 @@ class emulated_k1 final : public midi_link {
   // What goes out, in wire order. wire_free_ is when the next byte may
   // start on the wire.
   std::deque<outgoing> out_;
+  // The burst still to come, all of it due at burst_at_.
+  long burst_left_ = 0;
+  double burst_at_ = 0.0;
+  bool burst_sent_ = false;
   double wire_free_;
   double next_sense_;
   long sense_ticks_ = 0;

@@ -22,9 +22,12 @@ void machine::pump() {
 void machine::present() { host_.present(screen, mouse); }
 
 void machine::poll(wait_reason reason) {
+  const uint64_t interrupts = bus_.interrupts_taken();
   pump();
   if (keys.run_pending_trap()) return;
   if (keys.has_key() || keys.has_mouse()) return;
+  // Bytes that came in just now are for the caller to take, not to sleep on.
+  if (bus_.interrupts_taken() != interrupts) return;
   present();
   block(wake_time(time_.now() + poll_interval), reason);
   pump();
