@@ -238,6 +238,23 @@ TEST_F(driver_fixture, bytes_reach_the_ring_while_the_program_pauses) {
   EXPECT_EQ(take_all(), bytes);
 }
 
+// Bytes that reach the ring as the polling point looks around are the
+// caller's to take at once; only with nothing new does it block.
+TEST_F(driver_fixture, a_polling_point_that_brings_bytes_returns_without_blocking) {
+  install_for_exchange();
+  mpu.mpu_clear_input();
+  const double arrival = tm.clock.now() + 0.01;
+  link.arrive(arrival, {0x01, 0x02});
+  // The program was busy while they came.
+  tm.clock.advance_to(arrival + 0.005);
+  const int waits = tm.host.waits;
+  tm.m.poll(wait_reason::timed);
+  EXPECT_EQ(tm.host.waits, waits);
+  EXPECT_EQ(take_all(), (std::vector<uint8_t>{0x01, 0x02}));
+  tm.m.poll(wait_reason::timed);
+  EXPECT_EQ(tm.host.waits, waits + 1);
+}
+
 TEST_F(driver_fixture, no_interrupt_reaches_the_ring_while_interrupts_are_off) {
   install_for_exchange();
   const bool saved = tm.bus.save_and_disable_interrupts();

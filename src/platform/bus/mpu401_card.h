@@ -30,9 +30,9 @@ constexpr size_t link_chunk = 256;
 // after this long instead of at every arrival.
 constexpr double link_batch = 0.002;
 // The transmitter's sleeps last at least this long: each wake-up hands the
-// link every byte whose slot has come in one write. A byte leaves at most
-// this late, never early.
-constexpr double pacing_quantum = 4 * midi_byte_seconds;
+// link every byte whose slot has come (six or so) in one write. A byte
+// leaves at most this late, never early.
+constexpr double pacing_quantum = 0.002;
 // A byte written this long after its slot follows a gap between messages,
 // not a late wake-up: the wire's schedule starts again with it.
 constexpr double schedule_gap = 0.050;

@@ -29,7 +29,8 @@ void machine::poll(wait_reason reason) {
   // Bytes that came in just now are for the caller to take, not to sleep on.
   if (bus_.interrupts_taken() != interrupts) return;
   present();
-  block(wake_time(time_.now() + poll_interval), reason);
+  const double interval = reason == wait_reason::user ? user_poll_interval : poll_interval;
+  block(wake_time(time_.now() + interval), reason);
   pump();
 }
 
@@ -53,7 +54,8 @@ void machine::wait_for_input(double until) {
     present();
     // Waiting with no deadline is waiting for the user.
     const wait_reason reason = until == never ? wait_reason::user : wait_reason::timed;
-    block(wake_time(std::min(until, time_.now() + poll_interval)), reason);
+    const double interval = reason == wait_reason::user ? user_poll_interval : poll_interval;
+    block(wake_time(std::min(until, time_.now() + interval)), reason);
     pump();
   }
 }
