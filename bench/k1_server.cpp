@@ -11,6 +11,9 @@
 #include <stdexcept>
 
 namespace k1::bench {
+namespace {
+constexpr double byte_seconds = 10.0 / 31250.0;
+}  // namespace
 
 k1_server::k1_server() : k1_(clock_) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -45,17 +48,28 @@ k1_server::span k1_server::current() const {
 void k1_server::serve() {
   uint8_t buffer[4096];
   while (!stop_) {
+    // Wakes for the next byte the synth puts on the wire, to the
+    // microsecond, so what the program sees is what the wire would bring.
     const double next = k1_.next_arrival();
-    int timeout_ms = 20;
-    if (next != never) timeout_ms = std::clamp(int(std::ceil((next - clock_.now()) * 1000.0)), 0, 20);
+    const double wait = next == never ? 0.02 : std::clamp(next - clock_.now(), 0.0, 0.02);
+    timespec limit{};
+    limit.tv_nsec = long(wait * 1e9);
     pollfd p{master_, POLLIN, 0};
-    poll(&p, 1, timeout_ms);
+    ppoll(&p, 1, &limit, nullptr);
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
+      // Bytes read together came over the wire one after another, the last
+      // one whole by now: each goes to the synth with the time it started.
       const double t = clock_.now();
-      for (ssize_t i = 0; i < n; ++i) k1_.send(buffer[i], t);
+      double first = 0;
+      for (ssize_t i = 0; i < n; ++i) {
+        const double when = std::max(t - double(n - i) * byte_seconds, wire_in_);
+        wire_in_ = when + byte_seconds;
+        if (i == 0) first = when;
+        k1_.send(buffer[i], when);
+      }
       std::lock_guard lock(mutex_);
-      if (span_.bytes_in == 0) span_.first_in = t;
+      if (span_.bytes_in == 0) span_.first_in = first;
       span_.bytes_in += long(n);
     }
     const size_t out = k1_.receive(clock_.now(), buffer, sizeof buffer);
@@ -67,6 +81,7 @@ void k1_server::serve() {
       }
       std::lock_guard lock(mutex_);
       span_.last_out = clock_.now();
+      if (span_.bytes_out == 0) span_.first_out = span_.last_out;
       span_.bytes_out += long(out);
     }
   }

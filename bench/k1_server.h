@@ -25,7 +25,8 @@ class k1_server {
   // Forgets what was counted so far; the next span starts at the next byte.
   void start_span();
   struct span {
-    double first_in = 0;   // first byte from the program, seconds on the monotonic clock
+    double first_in = 0;   // when the program's first byte started on the wire, seconds on the monotonic clock
+    double first_out = 0;  // first byte written to the program
     double last_out = 0;   // last byte written to the program
     long bytes_in = 0;
     long bytes_out = 0;
@@ -43,6 +44,7 @@ class k1_server {
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   span span_{};
+  double wire_in_ = 0;  // when the wire from the program is next free
   std::thread thread_;
 };
 

@@ -1,7 +1,14 @@
-// Measures the built program against the limits it must meet: transfer
-// time against the wire, CPU while idle and during transfers, terminal
-// bytes, start-up time and peak memory. Prints one line per figure and
-// writes the same figures as JSON.
+// Measures the built program against the limits it must meet: start-up,
+// transfer time against the wire on a quiet machine and with every core
+// busy, CPU while idle and during transfers, system calls per byte on the
+// link, wake-ups while idle, terminal bytes and peak memory. Prints one
+// line per figure and writes the same figures as JSON.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,16 +26,18 @@
 #include "k1_server.h"
 #include "pty_program.h"
 
+extern char** environ;
+
 namespace k1::bench {
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr double byte_seconds = 10.0 / 31250.0;
+constexpr double all_data_pauses = 2.0;
 const std::string key_enter = "\r";
 const std::string key_right = "\x1b[C";
 const std::string key_down = "\x1b[B";
-const std::string key_escape = "\x1b";
 
 struct figure {
   std::string name;
@@ -43,7 +54,7 @@ class report {
            double limit) {
     figures_.push_back({name, value, unit, comparison, limit});
     const figure& f = figures_.back();
-    std::printf("%-44s %10.3f %-6s (limit %s %g) %s\n", f.name.c_str(), f.value, f.unit.c_str(),
+    std::printf("%-58s %10.3f %-6s (limit %s %g) %s\n", f.name.c_str(), f.value, f.unit.c_str(),
                 f.comparison.c_str(), f.limit, f.met() ? "met" : "NOT MET");
     std::fflush(stdout);
   }
@@ -59,10 +70,7 @@ class report {
     out << "]\n";
   }
   bool all_met() const {
-    for (const figure& f : figures_) {
-      if (!f.met()) return false;
-    }
-    return true;
+    return std::all_of(figures_.begin(), figures_.end(), [](const figure& f) { return f.met(); });
   }
 
  private:
@@ -82,21 +90,106 @@ struct workspace {
   }
 };
 
+// One busy process per core, for as long as this lives: the transfers
+// must keep their pace on a machine that has no core to spare.
+class cpu_load {
+ public:
+  explicit cpu_load(unsigned processes) {
+    for (unsigned i = 0; i < processes; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (;;) asm volatile("" ::: "memory");
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~cpu_load() {
+    for (pid_t pid : pids_) kill(pid, SIGKILL);
+    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  cpu_load(const cpu_load&) = delete;
+  cpu_load& operator=(const cpu_load&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// Every system call the program makes while attached, counted by strace
+// (-c -f: all of them, of every kind, in every thread). Needs the right to
+// trace the program: the same user with kernel.yama.ptrace_scope 0, or root.
+class syscall_count {
+ public:
+  bool attach(pid_t pid) {
+    summary_ = files_.dir / "summary.txt";
+    const fs::path log = files_.dir / "log.txt";
+    const std::string pid_text = std::to_string(pid);
+    std::vector<std::string> args = {"strace", "-f", "-c", "-o", summary_.string(), "-p", pid_text};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int r = posix_spawnp(&strace_, "strace", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (r != 0) {
+      strace_ = -1;
+      return false;
+    }
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream in(log);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (text.find("attached") != std::string::npos) return true;
+      if (waitpid(strace_, nullptr, WNOHANG) == strace_) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::fprintf(stderr, "k1bench: strace could not attach to the program (see kernel.yama.ptrace_scope)\n");
+    detach();
+    return false;
+  }
+  // The calls counted, or -1.
+  long detach() {
+    if (strace_ <= 0) return -1;
+    kill(strace_, SIGINT);
+    waitpid(strace_, nullptr, 0);
+    strace_ = -1;
+    std::ifstream in(summary_);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::vector<std::string> f;
+      for (std::string w; fields >> w;) f.push_back(w);
+      if (!f.empty() && f.back() == "total" && f.size() >= 5) return std::stol(f[3]);
+    }
+    return -1;
+  }
+
+ private:
+  workspace files_;
+  pid_t strace_ = -1;
+  fs::path summary_;
+};
+
 bool main_menu_drawn(const pty_program& p) {
   const std::string r = p.row(23);
   return r.find("Help") != std::string::npos && r.find("Quit") != std::string::npos &&
          r.find("Receive") != std::string::npos;
 }
 
-// CPU share of one core while the program sits where it is.
-double idle_cpu_share(pty_program& p, double seconds) {
+// The title screen and the about box, whole: the first frame the program
+// shows, before any window grows.
+bool first_frame_drawn(const pty_program& p) { return p.shows("Version 2.0") && p.shows("K1 Tonquill librarian"); }
+
+double idle_cpu_share(pty_program& p, double seconds, double* wake_ups_a_second = nullptr) {
   p.settle();
   const double before = p.cpu_seconds();
+  const long woken = p.wake_ups();
   p.pump(seconds);
+  if (wake_ups_a_second != nullptr) *wake_ups_a_second = double(p.wake_ups() - woken) / seconds;
   return (p.cpu_seconds() - before) / seconds;
 }
 
-// How long the screen takes to show a light bar move after the key.
 double worst_key_latency(pty_program& p, int presses) {
   double worst = 0;
   for (int i = 0; i < presses; ++i) {
@@ -110,126 +203,230 @@ double worst_key_latency(pty_program& p, int presses) {
   return worst;
 }
 
-double start_up_seconds(const std::string& program, const std::vector<std::string>& options, const fs::path& dir,
-                        size_t* frame_bytes) {
+struct start_up {
+  double first_frame = -1;
+  double main_menu = -1;
+  size_t main_menu_bytes = 0;
+};
+
+start_up measure_start_up(const std::string& program, const std::vector<std::string>& options, const fs::path& dir) {
   std::vector<std::string> args{program};
   args.insert(args.end(), options.begin(), options.end());
+  start_up s;
   const auto start = steady::now();
   pty_program p(args, dir.string());
-  if (!p.pump_until([&] { return main_menu_drawn(p); }, 20.0)) return -1;
+  if (!p.pump_until([&] { return first_frame_drawn(p); }, 20.0)) return s;
+  s.first_frame = std::chrono::duration<double>(p.last_output() - start).count();
+  if (!p.pump_until([&] { return main_menu_drawn(p); }, 20.0)) return s;
   p.settle(0.2);
-  if (frame_bytes != nullptr) *frame_bytes = p.output_bytes();
-  return std::chrono::duration<double>(p.last_output() - start).count();
+  s.main_menu = std::chrono::duration<double>(p.last_output() - start).count();
+  s.main_menu_bytes = p.output_bytes();
+  return s;
 }
 
-// Waits until `name` exists and returns the time on the server's clock.
-double wait_for_file(k1_server& k1, pty_program& p, const fs::path& file) {
-  p.pump_until([&] { return fs::exists(file); }, 30.0);
-  return k1.now();
-}
+struct bank_kind {
+  const char* name;
+  int receive_downs;  // moves in the receive menu from its first item
+  long file_bytes;
+  bool all_data;
+};
+// Items: 1 All Data Internal, 2 Single 'I' Internal, 7 Multi Internal.
+const bank_kind single_kind{"Single", 1, 2826, false};
+const bank_kind multi_kind{"Multi", 6, 2442, false};
+const bank_kind all_data_kind{"All Data", 0, 8092, true};
 
-void bench_receive_and_send(const std::string& program, report& r) {
-  workspace ws;
-  k1_server k1;
-  pty_program p({program, "--midi", k1.device()}, ws.dir.string());
-  if (!p.pump_until([&] { return main_menu_drawn(p); }, 20.0)) throw std::runtime_error("no main menu");
-  p.settle();
-  r.add("idle CPU, main menu", 100.0 * idle_cpu_share(p, 10.0), "%", "<", 1.0);
-  r.add("key to screen, light bar moved (worst of 10)", 1000.0 * worst_key_latency(p, 10), "ms", "<", 20);
+struct transfer {
+  double ratio = 0;        // transfer time / (wire time + pauses)
+  double cpu_share = 0;    // CPU / transfer time
+  double cpu_on_wire = 0;  // CPU / (transfer time - pauses)
+  long bytes = 0;          // both ways on the link
+  long syscalls = -1;      // while counted
+};
 
-  struct kind {
-    const char* name;
-    int item_downs;  // moves in the receive menu from its first item
-    long file_bytes;
-  };
-  // Items: 1 All Data Internal, 2 Single 'I' Internal, 7 Multi Internal.
-  const kind kinds[] = {{"Single", 1, 2826}, {"Multi", 6, 2442}, {"All Data", 0, 8092}};
-  for (const kind& k : kinds) {
-    const fs::path file = ws.dir / (std::string("r") + std::to_string(k.file_bytes) + ".K1");
+// The program and its K1, driven through the flows.
+struct rig {
+  pty_program& p;
+  k1_server& k1;
+  fs::path dir;
+  syscall_count* counter = nullptr;
+
+  void start_counting() {
+    if (counter != nullptr && !counter->attach(p.pid())) counter = nullptr;
+  }
+  long stop_counting() { return counter != nullptr ? counter->detach() : -1; }
+
+  // Receives `k` under `stem`.K1. Transfer time runs from the first byte
+  // of the request on the link to the saved file.
+  transfer receive(const bank_kind& k, const std::string& stem) {
+    const fs::path file = dir / (stem + ".K1");
     p.send("r");
     p.settle(0.2);
     p.send(key_enter);
     p.settle(0.3);
-    for (int i = 0; i < k.item_downs; ++i) {
+    for (int i = 0; i < k.receive_downs; ++i) {
       // Three items a column: Down moves within a column, Right across.
       p.send(key_down);
       p.settle(0.05);
     }
     p.send(key_enter);
     p.settle(0.2);
-    p.send(file.stem().string());
+    p.send(stem);
+    p.settle(0.1);
+    // The saved file is moved into place whole: its arrival in the
+    // directory is the moment the receive is done.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch >= 0) inotify_add_watch(watch, dir.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    double done = 0;
+    start_counting();
     k1.start_span();
     const double cpu_before = p.cpu_seconds();
     p.send(key_enter);
-    const double done = wait_for_file(k1, p, file);
+    p.pump_until(
+        [&] {
+          alignas(inotify_event) char events[4096];
+          while (watch >= 0 && read(watch, events, sizeof events) > 0) {
+          }
+          if (!fs::exists(file)) return false;
+          done = k1.now();
+          return true;
+        },
+        30.0, watch);
+    if (watch >= 0) close(watch);
+    const double cpu = p.cpu_seconds() - cpu_before;
+    transfer t;
+    t.syscalls = stop_counting();
     p.settle(0.2);
     if (!fs::exists(file) || long(fs::file_size(file)) != k.file_bytes) {
       throw std::runtime_error(std::string("the ") + k.name + " bank was not received as a " +
                                std::to_string(k.file_bytes) + "-byte file");
     }
-    const double cpu = p.cpu_seconds() - cpu_before;
     const auto span = k1.current();
-    const double transfer = done - span.first_in;
-    const double wire = double(span.bytes_in + span.bytes_out) * byte_seconds;
+    const double time = done - span.first_in;
+    t.bytes = span.bytes_in + span.bytes_out;
+    t.ratio = time / (double(t.bytes) * byte_seconds);
+    t.cpu_share = t.cpu_on_wire = cpu / time;
     if (std::getenv("K1BENCH_VERBOSE") != nullptr) {
-      std::fprintf(stderr, "  %s: %ld bytes in, %ld out, first in %.4f, last out %.4f, file %.4f\n", k.name,
-                   span.bytes_in, span.bytes_out, span.first_in, span.last_out, done);
+      std::fprintf(stderr, "  receive %s: %ld bytes in, %ld out, %.4f s; first out after %.4f s, saved %.4f s after the last\n",
+                   k.name, span.bytes_in, span.bytes_out, time, span.first_out - span.first_in, done - span.last_out);
     }
-    r.add(std::string("receive ") + k.name + ": transfer / wire time", transfer / wire, "ratio", "<=", 1.03);
-    if (std::string(k.name) == "All Data") r.add("CPU during receive All Data", 100.0 * cpu / transfer, "%", "<", 10.0);
     p.settle(0.5);
+    return t;
   }
 
-  // Send each bank back. The list is sorted: r2442 (Multi), r2826
-  // (Single), r8092 (All Data); every Send starts on its first file.
-  struct send_case {
-    const char* name;
-    int list_downs;
-    bool all_data;
-  };
-  const send_case sends[] = {{"Multi", 0, false}, {"Single", 1, false}, {"All Data", 2, true}};
-  bool first_send = true;
-  for (const send_case& c : sends) {
+  // Sends the file `list_downs` places down the sorted Send list as `k`.
+  // Transfer time runs from the first byte on the link to the K1's last
+  // answer; the wire time adds the All Data send's two pauses.
+  transfer send(const bank_kind& k, int list_downs, const std::function<void()>& in_the_list = nullptr) {
     p.send("s");
     p.settle(0.2);
     p.send(key_enter);
     p.settle(0.5);
-    int downs = c.list_downs;
-    if (first_send) {
-      r.add("idle CPU, Send list", 100.0 * idle_cpu_share(p, 10.0), "%", "<", 1.0);
-      const size_t before_move = p.output_bytes();
-      p.send(key_down);
-      p.settle(0.3);
-      r.add("terminal bytes, light bar moved one item", double(p.output_bytes() - before_move), "bytes", "<", 200);
-      p.send("\x1b[A");  // back up
-      p.settle(0.3);
-      first_send = false;
-    }
-    for (int i = 0; i < downs; ++i) {
+    if (in_the_list) in_the_list();
+    for (int i = 0; i < list_downs; ++i) {
       p.send(key_down);
       p.settle(0.1);
     }
     p.send(key_enter);
     p.settle(0.5);
     // The All Data menu opens on View; the target is the next item.
-    if (c.all_data) {
+    if (k.all_data) {
       p.send(key_right);
       p.settle(0.2);
     }
+    start_counting();
     k1.start_span();
     const double cpu_before = p.cpu_seconds();
     p.send(key_enter);
-    const long answers = c.all_data ? 21 : 7;
+    const long answers = k.all_data ? 21 : 7;
     p.pump_until([&] { return k1.current().bytes_out >= answers && p.shows("Write Successful"); }, 30.0);
     const double cpu = p.cpu_seconds() - cpu_before;
+    transfer t;
+    t.syscalls = stop_counting();
     const auto span = k1.current();
-    const double transfer = span.last_out - span.first_in;
-    const double pauses = c.all_data ? 2.0 : 0.0;
-    const double wire = double(span.bytes_in + span.bytes_out) * byte_seconds + pauses;
-    r.add(std::string("send ") + c.name + ": transfer / (wire time + pauses)", transfer / wire, "ratio", "<=", 1.03);
-    if (c.all_data) r.add("CPU during send All Data", 100.0 * cpu / transfer, "%", "<", 10.0);
+    if (span.bytes_out < answers) throw std::runtime_error(std::string("the ") + k.name + " bank was not written");
+    const double time = span.last_out - span.first_in;
+    const double pauses = k.all_data ? all_data_pauses : 0.0;
+    t.bytes = span.bytes_in + span.bytes_out;
+    t.ratio = time / (double(t.bytes) * byte_seconds + pauses);
+    t.cpu_share = cpu / time;
+    t.cpu_on_wire = cpu / (time - pauses);
+    if (std::getenv("K1BENCH_VERBOSE") != nullptr) {
+      std::fprintf(stderr, "  send %s: %ld bytes in, %ld out, %.4f s\n", k.name, span.bytes_in, span.bytes_out, time);
+    }
     p.pump_until([&] { return !p.shows("Write Successful"); }, 10.0);
     p.settle(0.5);
+    return t;
+  }
+};
+
+void add_transfer_figures(report& r, const std::string& what, const bank_kind& k, const transfer& t, bool loaded,
+                          bool sending) {
+  const std::string name = what + " " + k.name;
+  const std::string load = loaded ? ", every core busy" : "";
+  const std::string time = sending ? "transfer / (wire + pauses)" : "transfer / wire time";
+  r.add(name + ": " + time + load, t.ratio, "ratio", "<=", loaded ? 1.02 : 1.01);
+  if (loaded) return;
+  r.add("CPU during " + name, 100.0 * t.cpu_share, "%", "<", 2.0);
+  if (k.all_data && sending) r.add("CPU during " + name + ", its pauses left out", 100.0 * t.cpu_on_wire, "%", "<", 2.0);
+}
+
+void bench_session(const std::string& program, report& r) {
+  workspace ws;
+  k1_server k1;
+  pty_program p({program, "--midi", k1.device()}, ws.dir.string());
+  if (!p.pump_until([&] { return main_menu_drawn(p); }, 20.0)) throw std::runtime_error("no main menu");
+  p.settle();
+  rig run{p, k1, ws.dir};
+
+  double wake_ups = 0;
+  r.add("idle CPU, main menu", 100.0 * idle_cpu_share(p, 10.0, &wake_ups), "%", "<", 1.0);
+  r.add("idle wake-ups a second, main menu", wake_ups, "/s", "<=", 10.0);
+  r.add("key to screen, light bar moved (worst of 10)", 1000.0 * worst_key_latency(p, 10), "ms", "<", 20);
+
+  // Quiet: every kind both ways. The list is sorted: r2442 (Multi), r2826
+  // (Single), r8092 (All Data).
+  const bank_kind* kinds[] = {&single_kind, &multi_kind, &all_data_kind};
+  for (const bank_kind* k : kinds) {
+    add_transfer_figures(r, "receive", *k, run.receive(*k, "r" + std::to_string(k->file_bytes)), false, false);
+  }
+  const auto in_the_first_list = [&] {
+    r.add("idle CPU, Send list", 100.0 * idle_cpu_share(p, 10.0), "%", "<", 1.0);
+    const size_t before_move = p.output_bytes();
+    p.send(key_down);
+    p.settle(0.3);
+    r.add("terminal bytes, light bar moved one item", double(p.output_bytes() - before_move), "bytes", "<", 200);
+    p.send("\x1b[A");  // back up
+    p.settle(0.3);
+  };
+  const int list_place[] = {1, 0, 2};  // Single, Multi, All Data in the sorted list
+  for (size_t i = 0; i < 3; ++i) {
+    const transfer t = run.send(*kinds[i], list_place[i], i == 0 ? std::function<void()>(in_the_first_list) : nullptr);
+    add_transfer_figures(r, "send", *kinds[i], t, false, true);
+  }
+
+  // System calls of a transfer, counted in runs of their own: tracing
+  // slows every call, so these runs time nothing.
+  syscall_count counter;
+  run.counter = &counter;
+  const transfer counted_receive = run.receive(all_data_kind, "s8092");
+  run.counter = &counter;
+  // The list now holds r2442, r2826, r8092, s8092.
+  const transfer counted_send = run.send(all_data_kind, 3);
+  run.counter = nullptr;
+  const auto per_byte = [](const transfer& t) {
+    return t.syscalls < 0 ? -1.0 : double(t.syscalls) / double(std::max(1L, t.bytes));
+  };
+  r.add("system calls per link byte, receive All Data", per_byte(counted_receive), "calls", "<", 1.5);
+  r.add("system calls per link byte, send All Data", per_byte(counted_send), "calls", "<", 1.5);
+
+  {
+    // Every core busy. The list now starts l2442, l2826, l8092.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    cpu_load load(cores);
+    for (const bank_kind* k : kinds) {
+      add_transfer_figures(r, "receive", *k, run.receive(*k, "l" + std::to_string(k->file_bytes)), true, false);
+    }
+    for (size_t i = 0; i < 3; ++i) add_transfer_figures(r, "send", *kinds[i], run.send(*kinds[i], list_place[i]), true, true);
   }
 
   // A rejected file opens and closes the message box.
@@ -251,7 +448,18 @@ void bench_receive_and_send(const std::string& program, report& r) {
   p.pump_until([&] { return !p.shows("Not a K1"); }, 10.0);
   p.settle(0.3);
   r.add("terminal bytes, message box opened and closed", double(p.output_bytes() - before_box), "bytes", "<", 2048);
-  r.add("peak resident memory", double(p.peak_rss_kb()) / 1024.0, "MB", "<", 10.0);
+
+  // The user drags the terminal larger: everything is drawn again.
+  p.settle(0.3);
+  const size_t before_resize = p.output_bytes();
+  p.resize(100, 30);
+  p.pump(0.1);
+  p.settle(0.3);
+  r.add("terminal bytes, full redraw after a resize", double(p.output_bytes() - before_resize), "bytes", "<", 8 * 1024);
+
+  r.add("peak resident memory, a few files", double(p.peak_rss_kb()) / 1024.0, "MB", "<", 10.0);
+  // Peak memory and time with 100,000 directory entries belong here, once
+  // the Send list and the listing keep only what they show.
 }
 
 }  // namespace
@@ -268,13 +476,15 @@ int main(int argc, char** argv) {
   report r;
   try {
     workspace ws;
-    size_t frame = 0;
-    r.add("start-up to the first main menu, no interface", 1000.0 * start_up_seconds(program, {}, ws.dir, &frame), "ms",
-          "<", 100);
-    r.add("terminal bytes, full first frame", double(frame), "bytes", "<", 12 * 1024);
-    r.add("start-up to the first main menu, emulated K1",
-          1000.0 * start_up_seconds(program, {"--emulate"}, ws.dir, nullptr), "ms", "<", 100);
-    bench_receive_and_send(program, r);
+    const start_up none = measure_start_up(program, {}, ws.dir);
+    r.add("start-up to the first complete frame, no interface", 1000.0 * none.first_frame, "ms", "<", 60);
+    r.add("start-up to the main menu, no interface (8 grow frames of 8 ms)", 1000.0 * none.main_menu, "ms", "<", 100);
+    r.add("terminal bytes, full first frame", double(none.main_menu_bytes), "bytes", "<", 12 * 1024);
+    const start_up emulated = measure_start_up(program, {"--emulate"}, ws.dir);
+    r.add("start-up to the first complete frame, emulated K1", 1000.0 * emulated.first_frame, "ms", "<", 60);
+    r.add("start-up to the main menu, emulated K1 (4 grow frames of 8 ms)", 1000.0 * emulated.main_menu, "ms", "<",
+          100);
+    bench_session(program, r);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "k1bench: %s\n", e.what());
     r.write_json(json);

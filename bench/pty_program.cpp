@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -56,28 +57,39 @@ pty_program::~pty_program() {
   if (master_ >= 0) close(master_);
 }
 
+void pty_program::read_once(double seconds, int fd) {
+  timespec limit{};
+  limit.tv_sec = time_t(seconds);
+  limit.tv_nsec = long((seconds - double(limit.tv_sec)) * 1e9);
+  pollfd p[2] = {{master_, POLLIN, 0}, {fd, POLLIN, 0}};
+  if (ppoll(p, fd >= 0 ? 2 : 1, &limit, nullptr) <= 0) return;
+  if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
+  char buffer[8192];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n <= 0) {
+    // The program has gone: nothing more will come.
+    nanosleep(&limit, nullptr);
+    return;
+  }
+  output_bytes_ += size_t(n);
+  last_output_ = steady::now();
+  vterm_input_write(vt_, buffer, size_t(n));
+}
+
 void pty_program::pump(double seconds) {
   const auto deadline = steady::now() + std::chrono::duration<double>(seconds);
-  char buffer[8192];
-  while (true) {
-    const auto now = steady::now();
-    if (now >= deadline) break;
-    const int ms = int(std::chrono::duration<double, std::milli>(deadline - now).count()) + 1;
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) continue;
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) break;
-    output_bytes_ += size_t(n);
-    last_output_ = steady::now();
-    vterm_input_write(vt_, buffer, size_t(n));
+  for (auto now = steady::now(); now < deadline; now = steady::now()) {
+    read_once(std::chrono::duration<double>(deadline - now).count());
   }
 }
 
-bool pty_program::pump_until(const std::function<bool()>& done, double seconds) {
+bool pty_program::pump_until(const std::function<bool()>& done, double seconds) { return pump_until(done, seconds, -1); }
+
+bool pty_program::pump_until(const std::function<bool()>& done, double seconds, int fd) {
   const auto deadline = steady::now() + std::chrono::duration<double>(seconds);
   while (steady::now() < deadline) {
     if (done()) return true;
-    pump(0.005);
+    read_once(0.001, fd);
   }
   return done();
 }
@@ -159,7 +171,29 @@ terminal_cell pty_program::cell(int r, int c) const {
   return cell;
 }
 
+void pty_program::resize(int columns, int rows) {
+  winsize size{};
+  size.ws_row = (unsigned short)rows;
+  size.ws_col = (unsigned short)columns;
+  ioctl(master_, TIOCSWINSZ, &size);
+  vterm_set_size(vt_, rows, columns);
+}
+
+long pty_program::wake_ups() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
 double pty_program::cpu_seconds() const {
+  {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
+    unsigned long long nanoseconds = 0;
+    if (in >> nanoseconds && nanoseconds > 0) return double(nanoseconds) * 1e-9;
+  }
   std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t close_paren = stat.rfind(')');

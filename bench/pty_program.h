@@ -42,7 +42,10 @@ class pty_program {
   // Reads what the program writes for up to `seconds`, feeding the screen.
   void pump(double seconds);
   // Pumps until `done` holds or `seconds` pass; returns whether it held.
+  // `done` is asked after every read and at least every millisecond.
   bool pump_until(const std::function<bool()>& done, double seconds);
+  // The same, waking also when `fd` turns readable; `done` must read it.
+  bool pump_until(const std::function<bool()>& done, double seconds, int fd);
   // Pumps until the program writes nothing for `quiet` seconds.
   void settle(double quiet = 0.3, double limit = 10.0);
 
@@ -57,8 +60,15 @@ class pty_program {
   size_t output_bytes() const { return output_bytes_; }
   steady::time_point last_output() const { return last_output_; }
 
-  // CPU seconds the program has used, from /proc.
+  // The terminal's size changes, as when the user drags its window: the
+  // program gets SIGWINCH.
+  void resize(int columns, int rows);
+
+  // CPU seconds the program has used, from /proc (to the nanosecond where
+  // the kernel keeps scheduler statistics).
   double cpu_seconds() const;
+  // Times the program has blocked and been woken again, from /proc.
+  long wake_ups() const;
   // Peak resident memory in kB, from /proc.
   long peak_rss_kb() const;
   // Waits for the process to end; its exit status or -1.
@@ -69,6 +79,9 @@ class pty_program {
   int master_ = -1;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
+  // One read, waiting up to `seconds` for output or for `fd`.
+  void read_once(double seconds, int fd = -1);
+
   size_t output_bytes_ = 0;
   steady::time_point last_output_{};
   bool exited_ = false;

@@ -310,6 +310,30 @@ void syx_import_seeds() {
   write_seed("syx_import", "another_maker_only.syx", roland);
 }
 
+// Card and link scripts, one byte an operation (see card_link.cpp).
+uint8_t card_op(unsigned op, unsigned arg) { return uint8_t(op << 5 | arg); }
+
+void card_link_seeds() {
+  enum : unsigned { burst, advance, read, clear, poll, send, run, status };
+  // Half a million bytes at once, the processor waiting and reading, a
+  // clear, then an answer at the wire's pace.
+  bytes flood = {card_op(burst, 3), 0xFF, 0xFF};
+  for (int i = 0; i < 40; ++i) flood.insert(flood.end(), {card_op(poll, 0), card_op(read, 31)});
+  flood.insert(flood.end(), {card_op(clear, 0), card_op(burst, 4 | 8), 6, 0, card_op(run, 31), card_op(read, 31)});
+  write_seed("card_link", "burst_then_clear_then_answer", flood);
+  // A dump's worth at the wire's pace while bytes go out in between.
+  bytes paced = {card_op(burst, 4), 0x0A, 0x0B};
+  for (int i = 0; i < 60; ++i) {
+    paced.insert(paced.end(), {card_op(send, 7), card_op(advance, 3), 2, card_op(read, 4), card_op(poll, 0)});
+  }
+  write_seed("card_link", "paced_stream_while_sending", paced);
+  // A clear in the middle of a burst, and sends with time jumping.
+  const bytes mid = {card_op(burst, 1),  0x40,           0x10,           card_op(poll, 0), card_op(clear, 0),
+                     card_op(send, 31),  card_op(advance, 31), 7,        card_op(send, 2), card_op(status, 0),
+                     card_op(burst, 0),  0x00,           0x00,           card_op(run, 5),  card_op(read, 0)};
+  write_seed("card_link", "clear_mid_burst", mid);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -325,5 +349,6 @@ int main(int argc, char** argv) {
   key_decoder_seeds();
   listing_reader_seeds();
   syx_import_seeds();
+  card_link_seeds();
   return 0;
 }

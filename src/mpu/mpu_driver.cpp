@@ -61,7 +61,12 @@ int16_t mpu_driver::mpu_put_byte(uint8_t byte) {
 
 int16_t mpu_driver::mpu_flush_output() {
   for (int poll = 0; poll < mpu_poll_limit; ++poll) {
-    if ((bus_.read_port(status_port_) & mpu_values::status_output_busy) == 0) return 1;
+    if ((bus_.read_port(status_port_) & mpu_values::status_output_busy) == 0) {
+      // The interface hands its link the bytes whose slots have come in
+      // batches; the last of them go now.
+      bus_.flush_output();
+      return 1;
+    }
   }
   return 0;
 }
@@ -84,6 +89,9 @@ void mpu_driver::mpu_clear_input() {
   write_index_ = 0;
   count_ = 0;
   overflow_ = false;
+  // What the interface still holds, and what its link has already brought,
+  // would otherwise be taken for the answer to the next request.
+  bus_.discard_input(data_port_);
   bus_.restore_interrupts(saved);
 }
 

@@ -50,9 +50,10 @@ class mpu_driver {
   bool installed() const { return installed_ != 0; }
   int irq() const { return vector_ - 8; }
   uint16_t count() const { return count_; }
-  // The ring was full when a byte came: the byte was dropped, the bytes
-  // already received are kept. Cleared by mpu_clear_input.
-  bool overflowed() const { return overflow_; }
+  // Input was lost since the last mpu_clear_input: the ring was full when a
+  // byte came (the byte was dropped, the bytes already received are kept),
+  // or the interface itself had to drop bytes it could not hold.
+  bool overflowed() const { return overflow_ || bus_.input_lost(data_port_); }
   int read_index() const { return read_index_; }
   int write_index() const { return write_index_; }
 

@@ -88,7 +88,7 @@ constexpr const char* usage_options =
     "                       serial line, a pty)\n"
     "  --emulate[=OPTIONS]  the built-in emulated K1; OPTIONS, comma-separated:\n"
     "                       nocard, protect, silent, stall=N, sensing, irq=N, fast,\n"
-    "                       wrongbank, badrecord=N, echo, late=MS\n"
+    "                       wrongbank, badrecord=N, echo, late=MS, burst=N\n"
     "  --list-ports[=all]   print the MIDI ports as amidi -l does, then the raw\n"
     "                       MIDI device nodes; with =all also the serial lines\n"
     "  -h, --help           print this text\n"

@@ -54,7 +54,12 @@ void e2e_test::start(const std::string& k1_options, const std::string& arguments
   if (!k1_) {
     ASSERT_NO_FATAL_FAILURE(start_k1(k1_options));
   }
-  std::string command = shell_quoted(built_program().string()) + " --midi " + shell_quoted(k1_->device());
+  start_on(k1_->device(), arguments, environment);
+}
+
+void e2e_test::start_on(const std::string& port, const std::string& arguments, const std::string& environment) {
+  ASSERT_FALSE(directory_.empty()) << "no scratch directory";
+  std::string command = shell_quoted(built_program().string()) + " --midi " + shell_quoted(port);
   if (!environment.empty()) command = "env " + environment + " " + command;
   if (!arguments.empty()) command += " " + arguments;
   session_ = std::make_unique<tmux_session>(command, directory_);

@@ -53,6 +53,8 @@ class e2e_test : public ::testing::Test {
   // Closes the terminal under the program, as closing its window does:
   // the session is gone, terminal() no more.
   void hang_up_terminal() { session_.reset(); }
+  // Starts the program on another MIDI port, with no emulated K1.
+  void start_on(const std::string& port, const std::string& arguments = "", const std::string& environment = "");
 
   tmux_session& terminal() { return *session_; }
   k1emu_process& k1() { return *k1_; }

@@ -167,9 +167,13 @@ std::optional<int> tmux_session::wait_exit(double seconds) const {
 
 std::string tmux_session::terminal_mode_after_exit() const { return read_file(state_dir_ / "stty"); }
 
-void tmux_session::signal(int signal_number) const {
+int tmux_session::program_pid() const {
   poll_until(10.0, [&] { return std::filesystem::exists(state_dir_ / "pid"); });
-  const int pid = std::atoi(read_file(state_dir_ / "pid").c_str());
+  return std::atoi(read_file(state_dir_ / "pid").c_str());
+}
+
+void tmux_session::signal(int signal_number) const {
+  const int pid = program_pid();
   if (pid > 0) kill(pid, signal_number);
 }
 

@@ -50,6 +50,8 @@ class tmux_session {
 
   // Sends a signal to the program (the wrapper records its pid).
   void signal(int signal_number) const;
+  // The program's pid as the wrapper recorded it; 0 when it never did.
+  int program_pid() const;
 
  private:
   std::string tmux(const std::string& arguments) const;

@@ -105,6 +105,37 @@ TEST_F(driver_fixture, a_full_ring_keeps_its_bytes_drops_new_ones_and_says_so) {
   EXPECT_FALSE(mpu.overflowed());
 }
 
+// A link that delivers far faster than MIDI, ahead of an answer: the card
+// keeps to its bound while the program waits, the loss is reported as an
+// overflow, and once the input is cleared nothing of the burst or of the
+// answer behind it is left to be taken for the next answer.
+TEST_F(driver_fixture, a_burst_ahead_of_an_answer_is_reported_cleared_and_the_next_answer_comes_exactly) {
+  install_for_exchange();
+  mpu.mpu_clear_input();
+  const std::vector<uint8_t> answer = {0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7};
+  constexpr size_t burst = 400000;
+  link.arrive(tm.clock.now(), std::vector<uint8_t>(burst, 0xFE), 0.0);
+  link.reply(tm.clock.now(), answer);
+  size_t most_held = 0;
+  const double until = tm.clock.now() + 2.0;
+  while (tm.clock.now() < until) {
+    tm.m.poll(wait_reason::timed);
+    take_all();
+    most_held = std::max(most_held, card.bytes_held());
+  }
+  EXPECT_LE(most_held, mpu401::receive_capacity);
+  EXPECT_TRUE(mpu.overflowed());
+
+  mpu.mpu_clear_input();
+  EXPECT_FALSE(mpu.overflowed());
+  EXPECT_EQ(card.bytes_held(), 0u);
+  EXPECT_EQ(link.scheduled(), 0u);
+  link.reply(tm.clock.now() + 0.01, answer);
+  run_for(0.1);
+  EXPECT_EQ(take_all(), answer);
+  EXPECT_FALSE(mpu.overflowed());
+}
+
 TEST_F(driver_fixture, install_when_installed_touches_no_port_and_selects_the_discard_sink) {
   install_for_exchange();
   const uint64_t reads = tm.bus.port_reads();
@@ -207,6 +238,23 @@ TEST_F(driver_fixture, bytes_reach_the_ring_while_the_program_pauses) {
   EXPECT_EQ(take_all(), bytes);
 }
 
+// Bytes that reach the ring as the polling point looks around are the
+// caller's to take at once; only with nothing new does it block.
+TEST_F(driver_fixture, a_polling_point_that_brings_bytes_returns_without_blocking) {
+  install_for_exchange();
+  mpu.mpu_clear_input();
+  const double arrival = tm.clock.now() + 0.01;
+  link.arrive(arrival, {0x01, 0x02});
+  // The program was busy while they came.
+  tm.clock.advance_to(arrival + 0.005);
+  const int waits = tm.host.waits;
+  tm.m.poll(wait_reason::timed);
+  EXPECT_EQ(tm.host.waits, waits);
+  EXPECT_EQ(take_all(), (std::vector<uint8_t>{0x01, 0x02}));
+  tm.m.poll(wait_reason::timed);
+  EXPECT_EQ(tm.host.waits, waits + 1);
+}
+
 TEST_F(driver_fixture, no_interrupt_reaches_the_ring_while_interrupts_are_off) {
   install_for_exchange();
   const bool saved = tm.bus.save_and_disable_interrupts();
@@ -229,6 +277,101 @@ TEST_F(driver_fixture, put_byte_on_a_live_card_loses_nothing_and_keeps_the_wire_
   }
   // The flush returns once the last byte has left the wire.
   EXPECT_GE(tm.clock.now(), start + 2825 * midi_byte_seconds - tolerance);
+}
+
+// Every hand-over to the link: how many bytes, the first one's slot on the
+// wire, and when it happened.
+struct recording_link final : midi_link {
+  explicit recording_link(const clock& c) : time(c) {}
+  struct block {
+    size_t count;
+    double first_slot;
+    double at;
+  };
+  bool send(uint8_t byte, double when) override { return send_block(&byte, 1, when) == 1; }
+  size_t send_block(const uint8_t* b, size_t n, double first_slot) override {
+    blocks.push_back({n, first_slot, time.now()});
+    bytes.insert(bytes.end(), b, b + n);
+    return n;
+  }
+  size_t receive(double, uint8_t*, size_t) override { return 0; }
+  std::string name() const override { return "recording link"; }
+  const clock& time;
+  std::vector<block> blocks;
+  std::vector<uint8_t> bytes;
+};
+
+struct sending_fixture : ::testing::Test {
+  test_machine tm;
+  recording_link link{tm.clock};
+  mpu401_card card{tm.bus, &link};
+  mpu_driver mpu{tm.bus};
+  void SetUp() override {
+    ASSERT_EQ(mpu.mpu_install(0x330, 2), 1);
+    ASSERT_EQ(mpu.mpu_command(mpu_values::command_uart_mode), 1);
+  }
+  // Each of the card's sleeps for the wire wakes this much late.
+  void sleeps_overshoot_by(double late) {
+    tm.bus.set_sleeper([this, late](double until) { tm.clock.advance_to(until + late); });
+  }
+};
+
+struct lateness_case {
+  const char* name;
+  double overshoot;
+};
+
+class late_wake_ups : public sending_fixture, public ::testing::WithParamInterface<lateness_case> {};
+
+// Slots count from the message's first byte: a late wake-up sends every
+// byte already due in one write and the schedule holds, so a bank takes
+// its wire time however the sleeps overshoot. No byte leaves before its
+// slot.
+TEST_P(late_wake_ups, never_add_up_and_send_every_due_byte_in_one_write) {
+  sleeps_overshoot_by(GetParam().overshoot);
+  const auto block = counting_bytes(3000);
+  const double start = tm.clock.now();
+  for (uint8_t b : block) ASSERT_EQ(mpu.mpu_put_byte(b), 1);
+  ASSERT_EQ(mpu.mpu_flush_output(), 1);
+  EXPECT_EQ(link.bytes, block);
+
+  size_t before = 0;
+  for (const recording_link::block& b : link.blocks) {
+    ASSERT_NEAR(b.first_slot, start + double(before) * midi_byte_seconds, tolerance) << "after byte " << before;
+    ASSERT_GE(b.at, b.first_slot + double(b.count - 1) * midi_byte_seconds - tolerance) << "after byte " << before;
+    before += b.count;
+  }
+  // Far fewer writes than bytes.
+  EXPECT_LT(link.blocks.size(), block.size() / 3);
+  const double wire = double(block.size()) * midi_byte_seconds;
+  EXPECT_GE(tm.clock.now() - start, wire - tolerance);
+  EXPECT_LE(tm.clock.now() - start, wire + mpu401::pacing_quantum + GetParam().overshoot + tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(sleeps, late_wake_ups,
+                         ::testing::Values(lateness_case{"on_time", 0.0}, lateness_case{"two_bytes_late", 0.0007},
+                                           lateness_case{"twenty_milliseconds_late", 0.020}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(sending_fixture, after_a_gap_between_messages_the_wire_starts_afresh) {
+  ASSERT_EQ(mpu.mpu_put_byte(0xF0), 1);
+  ASSERT_EQ(mpu.mpu_flush_output(), 1);
+  tm.clock.advance(1.0);
+  const double resumed = tm.clock.now();
+  ASSERT_EQ(mpu.mpu_put_byte(0xF7), 1);
+  ASSERT_EQ(mpu.mpu_flush_output(), 1);
+  ASSERT_EQ(link.blocks.size(), 2u);
+  EXPECT_EQ(link.blocks[1].first_slot, resumed);
+}
+
+// What the driver has written goes out before the program blocks, even
+// when it stopped in the middle of catching up with late slots.
+TEST_F(sending_fixture, bytes_taken_while_catching_up_leave_before_the_program_waits) {
+  sleeps_overshoot_by(0.005);
+  for (uint8_t b : counting_bytes(40)) ASSERT_EQ(mpu.mpu_put_byte(b), 1);
+  ASSERT_LT(link.bytes.size(), 40u);
+  tm.m.poll(wait_reason::timed);
+  EXPECT_EQ(link.bytes.size(), 40u);
 }
 
 struct probe_case {

@@ -1,8 +1,11 @@
 #pragma once
 // A host with no terminal: the screen stays in memory, time is a virtual
 // clock that jumps to wherever the program waits for.
+#include <poll.h>
+
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/clock/clock.h"
 #include "platform/machine/host.h"
@@ -15,11 +18,18 @@ class headless_host : public host {
 
   void read_input(keyboard&, mouse_state&) override {}
   void present(const text_screen&, const mouse_state&) override { ++presents; }
-  void wait(double until, const std::vector<int>&, wait_reason reason) override {
+  // A real descriptor (a pipe, a socket) is looked at, never waited for.
+  std::vector<int> wait(double until, const std::vector<int>& fds, wait_reason reason) override {
     if (reason == wait_reason::user && on_user_wait) on_user_wait();
     if (until == never) until = time_.now() + 1.0;
     advance_to(until + oversleep);
     ++waits;
+    std::vector<int> readable;
+    for (int fd : fds) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0) readable.push_back(fd);
+    }
+    return readable;
   }
   void sleep_until(double until) override { advance_to(until); }
   void animation_delay(double) override {}

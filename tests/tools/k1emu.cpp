@@ -6,8 +6,8 @@
 //   k1emu --pty [--options TEXT] [--verbose]           make a pty, print its path, serve on it
 //
 // TEXT takes the words of --emulate (nocard, protect, silent, stall=N,
-// sensing, fast, wrongbank, badrecord=N, echo, late=MS; irq=N is accepted
-// and means nothing here). Bytes go both
+// sensing, fast, wrongbank, badrecord=N, echo, late=MS, burst=N; irq=N is
+// accepted and means nothing here). Bytes go both
 // ways at the pace of the MIDI wire. It ends when the device goes away, or
 // on SIGINT, SIGTERM or SIGHUP; the pty of --pty stays up until then.
 #include <fcntl.h>
@@ -56,7 +56,7 @@ void usage() {
       "  serves the emulated K1 on a byte device at the pace of the MIDI wire\n"
       "  --pty makes a pseudo-terminal and prints the path to give to --midi\n"
       "  TEXT: comma-separated nocard, protect, silent, stall=N, sensing, fast,\n"
-      "        wrongbank, badrecord=N, echo, late=MS\n",
+      "        wrongbank, badrecord=N, echo, late=MS, burst=N\n",
       stderr);
 }
 
@@ -167,10 +167,10 @@ int serve(k1::byte_device_link& link, k1::emulated_k1& synth, const k1::clock& t
     for (; verbose && messages_shown < synth.received_messages().size(); ++messages_shown) {
       show_message(synth.received_messages()[messages_shown]);
     }
+    // What is due goes out in one write; a burst leaves as fast as the
+    // device takes it.
     const size_t due = synth.receive(now, buffer, sizeof buffer);
-    for (size_t i = 0; i < due; ++i) {
-      if (!link.send(buffer[i], now)) ++lost;
-    }
+    if (due > 0) lost += due - link.send_block(buffer, due, now);
     if (got == sizeof buffer || due == sizeof buffer || !link.is_open()) continue;
     const double next = synth.next_arrival();
     wait_for(link.fd(), next == k1::never ? 1.0 : next - time.now());

@@ -18,23 +18,29 @@ io_bus::io_bus(const clock& time) : time_(time), pic_(std::make_unique<pic8259>(
 io_bus::~io_bus() = default;
 
 uint8_t io_bus::read_port(uint16_t port) {
-  service();
+  // A poll of an empty bus is the probe's common case: 65535 of them per
+  // wait. It costs a counter and a lookup, not a pass over the devices.
+  if (!idle()) service();
   ++port_reads_;
-  for (const mapping& m : devices_) {
-    if (port >= m.first && port <= m.last) return m.device->read_port(port);
-  }
+  if (port_device* d = device_at(port)) return d->read_port(port);
   return 0xFF;  // an empty ISA bus reads as all ones
 }
 
 void io_bus::write_port(uint16_t port, uint8_t value) {
-  service();
+  if (!idle()) service();
   ++port_writes_;
+  if (port_device* d = device_at(port)) d->write_port(port, value);
+}
+
+port_device* io_bus::device_at(uint16_t port) const {
   for (const mapping& m : devices_) {
-    if (port >= m.first && port <= m.last) {
-      m.device->write_port(port, value);
-      return;
-    }
+    if (port >= m.first && port <= m.last) return m.device;
   }
+  return nullptr;
+}
+
+bool io_bus::idle() const {
+  return devices_.size() == 1 && (pic_->requests() & uint8_t(~pic_->mask())) == 0;
 }
 
 bool io_bus::save_and_disable_interrupts() {
@@ -99,6 +105,7 @@ void io_bus::deliver_interrupts() {
     const auto line = pic_->pending();
     if (!line) return;
     pic_->acknowledge(*line);
+    ++interrupts_taken_;
     // The processor clears the interrupt flag on entry and the return from
     // the interrupt puts it back.
     interrupt_flag_ = false;
@@ -119,6 +126,23 @@ double io_bus::next_event() const {
   double t = never;
   for (const mapping& m : devices_) t = std::min(t, m.device->next_event());
   return t;
+}
+
+void io_bus::note_readable(const std::vector<int>& fds) {
+  for (const mapping& m : devices_) m.device->fds_readable(fds);
+}
+
+void io_bus::flush_output() {
+  for (const mapping& m : devices_) m.device->flush_output();
+}
+
+void io_bus::discard_input(uint16_t port) {
+  if (port_device* d = device_at(port)) d->discard_input(time_.now());
+}
+
+bool io_bus::input_lost(uint16_t port) const {
+  const port_device* d = device_at(port);
+  return d != nullptr && d->input_lost();
 }
 
 std::vector<int> io_bus::wait_fds() const {

@@ -26,6 +26,16 @@ class port_device {
   virtual double next_event() const { return never; }
   // Descriptors the machine should wait on for this device (-1 entries skipped).
   virtual std::vector<int> wait_fds() const { return {}; }
+  // The machine's wait found these descriptors readable.
+  virtual void fds_readable(const std::vector<int>&) {}
+  // The processor is about to wait: output the device has taken goes out.
+  virtual void flush_output() {}
+  // Throws away the input the device holds for the processor, and what its
+  // far side has delivered so far.
+  virtual void discard_input(double) {}
+  // Whether the device has lost input since the last discard because it
+  // held all it could.
+  virtual bool input_lost() const { return false; }
 };
 
 class pic8259;
@@ -73,15 +83,32 @@ class io_bus {
 
   double next_event() const;
   std::vector<int> wait_fds() const;
+  // Tells the devices which of their descriptors the wait found readable.
+  void note_readable(const std::vector<int>& fds);
+  // The machine is about to block: devices send what they hold for the wire.
+  void flush_output();
+
+  // The device at `port` drops what input it holds and what its link has
+  // brought; whether it has lost input since then. Nothing at the port:
+  // nothing to drop, nothing lost.
+  void discard_input(uint16_t port);
+  bool input_lost(uint16_t port) const;
   const clock& time() const { return time_; }
   pic8259& pic() { return *pic_; }
 
   // Counters that tests use to show what the driver touched.
   uint64_t port_reads() const { return port_reads_; }
   uint64_t port_writes() const { return port_writes_; }
+  // Interrupts the processor has taken: a polling point that sees this
+  // move has given the program something to look at.
+  uint64_t interrupts_taken() const { return interrupts_taken_; }
 
  private:
   void deliver_interrupts();
+  port_device* device_at(uint16_t port) const;
+  // Nothing on the bus but the interrupt controller, and no request it
+  // could deliver: a port access has nothing to bring up to date.
+  bool idle() const;
 
   struct mapping {
     uint16_t first;
@@ -97,6 +124,7 @@ class io_bus {
   bool in_service_ = false;
   uint64_t port_reads_ = 0;
   uint64_t port_writes_ = 0;
+  uint64_t interrupts_taken_ = 0;
 };
 
 }  // namespace k1

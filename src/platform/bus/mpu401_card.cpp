@@ -6,11 +6,14 @@
 namespace k1 {
 
 mpu401_card::mpu401_card(io_bus& bus, midi_link* link, int irq, uint16_t port, bool paced)
-    : bus_(bus), link_(link), irq_(irq), port_(port), paced_(paced) {
+    : bus_(bus), link_(link), irq_(irq), port_(port), paced_(paced), last_link_read_(bus.time().now()) {
   bus_.attach(port_, uint16_t(port_ + 1), *this);
 }
 
-mpu401_card::~mpu401_card() { bus_.detach(*this); }
+mpu401_card::~mpu401_card() {
+  send_pending();
+  bus_.detach(*this);
+}
 
 uint8_t mpu401_card::read_port(uint16_t port) { return port == port_ ? read_data() : read_status(); }
 
@@ -25,48 +28,107 @@ void mpu401_card::write_port(uint16_t port, uint8_t value) {
 }
 
 void mpu401_card::advance(double now) {
-  if (link_ != nullptr) take_from_link(now);
+  if (!pending_.empty() && now >= last_accept_ + mpu401::catch_up_hold) send_pending();
+  if (link_due(now)) take_from_link(now);
   release_due(now);
 }
 
 double mpu401_card::next_event() const {
-  double t = link_ != nullptr ? link_->next_arrival() : never;
+  double t = never;
+  if (link_ != nullptr) {
+    if (link_->fd() < 0) {
+      t = link_->next_arrival();
+    } else if (streaming_) {
+      t = last_link_read_ + mpu401::link_batch;
+    }
+  }
   if (!arriving_.empty()) t = std::min(t, arriving_.front().release_at);
+  if (!pending_.empty()) t = std::min(t, last_accept_ + mpu401::catch_up_hold);
   return t;
 }
 
 std::vector<int> mpu401_card::wait_fds() const {
-  if (link_ == nullptr) return {};
+  if (link_ == nullptr || link_->fd() < 0) return {};
+  // While bytes stream in, the next look is at the batch time: waking for
+  // every arrival would cost a wake-up and a read for each few bytes.
+  if (streaming_ && !last_read_full_) return {};
   return {link_->fd()};
 }
 
+void mpu401_card::fds_readable(const std::vector<int>& fds) {
+  if (link_ == nullptr || link_->fd() < 0) return;
+  if (std::find(fds.begin(), fds.end(), link_->fd()) != fds.end()) link_readable_ = true;
+}
+
+void mpu401_card::flush_output() { send_pending(); }
+
+void mpu401_card::discard_input(double now) {
+  readable_.clear();
+  arriving_.clear();
+  bus_.withdraw_interrupt(irq_);
+  lost_since_discard_ = false;
+  if (link_ != nullptr) link_->discard_input(now);
+  // What comes next is paced from now, not behind bytes nobody will read.
+  last_release_ = -never;
+  last_link_read_ = now;
+  last_read_full_ = false;
+  link_readable_ = false;
+  streaming_ = false;
+}
+
+// A descriptor is read when the machine's wait found it readable, or at the
+// batch time while bytes stream in; a link inside the program when its next
+// byte has arrived. Never merely because a port was touched.
+bool mpu401_card::link_due(double now) const {
+  if (link_ == nullptr) return false;
+  if (link_->fd() < 0) return link_->next_arrival() <= now;
+  return link_readable_ || (streaming_ && now >= last_link_read_ + mpu401::link_batch);
+}
+
 void mpu401_card::take_from_link(double now) {
-  std::array<uint8_t, 256> chunk{};
-  for (;;) {
-    const size_t n = link_->receive(now, chunk.data(), chunk.size());
-    for (size_t i = 0; i < n; ++i) {
-      if (!uart_) {
-        ++dropped_;
-        continue;
-      }
-      // However the link hands bytes over (a real port delivers bursts),
-      // they reach the processor no faster than the wire brought them.
-      const double at = paced_ ? std::max(now, last_release_ + midi_byte_seconds) : now;
-      last_release_ = at;
-      arriving_.push_back({chunk[i], at});
+  std::array<uint8_t, mpu401::link_chunk> chunk{};
+  const size_t n = link_->receive(now, chunk.data(), chunk.size());
+  ++link_reads_;
+  // What this read finds came in after the last one, unless that one had
+  // to leave bytes behind.
+  const double since = last_read_full_ ? -never : last_link_read_;
+  last_link_read_ = now;
+  last_read_full_ = n == chunk.size();
+  link_readable_ = false;
+  streaming_ = n > 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!uart_) {
+      ++dropped_;
+      continue;
     }
-    if (n < chunk.size()) return;
+    double at = now;
+    if (paced_) {
+      // However the link hands bytes over (a real port delivers bursts),
+      // they reach the processor no faster than the wire could have
+      // brought them: a byte time apart, and none sooner than a byte time
+      // after the last look. Bytes the wire brought while nobody looked
+      // are not held back for the look.
+      at = std::max({last_release_ + midi_byte_seconds, since + double(i + 1) * midi_byte_seconds,
+                     now - double(n - 1 - i) * midi_byte_seconds});
+    }
+    accept_from_link(chunk[i], at);
   }
+}
+
+void mpu401_card::accept_from_link(uint8_t byte, double release_at) {
+  if (bytes_held() >= mpu401::receive_capacity) {
+    ++overrun_;
+    lost_since_discard_ = true;
+    return;
+  }
+  last_release_ = release_at;
+  arriving_.push_back({byte, release_at});
 }
 
 void mpu401_card::release_due(double now) {
   while (!arriving_.empty() && arriving_.front().release_at <= now) {
     const uint8_t byte = arriving_.front().byte;
     arriving_.pop_front();
-    if (readable_.size() >= mpu401::receive_fifo_size) {
-      ++dropped_;
-      continue;
-    }
     make_readable(byte);
   }
 }
@@ -81,8 +143,11 @@ void mpu401_card::make_readable(uint8_t byte) {
 
 void mpu401_card::run_command(uint8_t command) {
   if (command == mpu401::command_reset) {
+    send_pending();
     readable_.clear();
     arriving_.clear();
+    last_release_ = -never;
+    lost_since_discard_ = false;
     bus_.withdraw_interrupt(irq_);
     uart_ = false;
     make_readable(mpu401::acknowledge);
@@ -99,25 +164,49 @@ void mpu401_card::run_command(uint8_t command) {
   if (command == mpu401::command_version) make_readable(mpu401::version);
 }
 
+// Each byte has its slot on the wire, one byte time after the one before
+// from the first byte of a message on. A byte written after its slot, as
+// a sleep overshot, keeps that slot, so lateness never adds up; bytes
+// whose slots have all come go to the link in one write.
 void mpu401_card::transmit(uint8_t byte) {
   const double now = bus_.time().now();
-  // A byte written a little after its slot still takes that slot: the
-  // sleeps that pace the driver overshoot, and over a bank of thousands of
-  // bytes the lateness must not add up. After a real gap the wire starts
-  // afresh from now.
-  const bool on_schedule = now < transmitter_free_at_ + midi_byte_seconds;
-  const double start = paced_ && on_schedule ? transmitter_free_at_ : now;
-  if (link_ != nullptr && !link_->send(byte, start)) ++lost_;
-  transmitter_free_at_ = paced_ ? start + midi_byte_seconds : start;
+  if (!paced_) {
+    send_pending();
+    pending_.assign(1, byte);
+    pending_slot_ = now;
+    send_pending();
+    next_slot_ = now;
+    return;
+  }
+  double slot = next_slot_;
+  if (now >= next_slot_ + mpu401::schedule_gap) {
+    send_pending();
+    slot = now;
+  }
+  if (pending_.empty()) pending_slot_ = slot;
+  pending_.push_back(byte);
+  last_accept_ = now;
+  next_slot_ = slot + midi_byte_seconds;
+  // Caught up: the next slot is still to come, so nothing more is due.
+  if (next_slot_ > now) send_pending();
+}
+
+void mpu401_card::send_pending() {
+  if (pending_.empty()) return;
+  const size_t taken = link_ != nullptr ? link_->send_block(pending_.data(), pending_.size(), pending_slot_) : pending_.size();
+  lost_ += pending_.size() - taken;
+  pending_.clear();
 }
 
 uint8_t mpu401_card::read_status() {
-  bool busy = paced_ && bus_.time().now() < transmitter_free_at_;
-  // A driver that keeps asking waits for the wire instead of spinning:
-  // the first busy read reports it, the next one lets the byte leave.
+  bool busy = paced_ && bus_.time().now() < next_slot_;
+  // A driver that keeps asking waits for the wire instead of spinning: the
+  // first busy read reports it, the next one sleeps. The sleep lasts a
+  // quantum at least, so that a wake-up sends several bytes, not one.
   if (busy && busy_seen_) {
-    bus_.sleep_until(transmitter_free_at_);
-    busy = bus_.time().now() < transmitter_free_at_;
+    bus_.sleep_until(std::max(next_slot_, last_wake_ + mpu401::pacing_quantum));
+    last_wake_ = bus_.time().now();
+    busy = last_wake_ < next_slot_;
   }
   busy_seen_ = busy;
   uint8_t status = 0;

@@ -20,8 +20,25 @@ constexpr uint8_t command_uart_mode = 0x3F;
 constexpr uint8_t command_version = 0xAC;
 constexpr uint8_t acknowledge = 0xFE;
 constexpr uint8_t version = 0x15;
-// Bytes the card holds for the processor before it loses new ones.
-constexpr size_t receive_fifo_size = 4096;
+// Link bytes the card holds, ready for the processor or still on their way
+// at the wire's pace. A byte beyond them is lost, and counted.
+constexpr size_t receive_capacity = 8192;
+// The most link bytes taken in one pass, so that a source that never stops
+// cannot hold the processor.
+constexpr size_t link_chunk = 256;
+// While bytes stream in over a descriptor, the card looks at the link again
+// after this long instead of at every arrival.
+constexpr double link_batch = 0.002;
+// The transmitter's sleeps last at least this long: each wake-up hands the
+// link every byte whose slot has come (six or so) in one write. A byte
+// leaves at most this late, never early.
+constexpr double pacing_quantum = 0.002;
+// A byte written this long after its slot follows a gap between messages,
+// not a late wake-up: the wire's schedule starts again with it.
+constexpr double schedule_gap = 0.050;
+// Bytes taken while the driver catches up on late slots go out once it has
+// written nothing for this long, if no wait or busy status has sent them.
+constexpr double catch_up_hold = 0.0002;
 }  // namespace mpu401
 
 class mpu401_card final : public port_device {
@@ -39,29 +56,42 @@ class mpu401_card final : public port_device {
   void advance(double now) override;
   double next_event() const override;
   std::vector<int> wait_fds() const override;
+  void fds_readable(const std::vector<int>& fds) override;
+  void flush_output() override;
+  void discard_input(double now) override;
+  bool input_lost() const override { return lost_since_discard_; }
 
   int irq() const { return irq_; }
   bool uart_mode() const { return uart_; }
   // Bytes waiting for the processor at the data port.
   size_t bytes_waiting() const { return readable_.size(); }
+  // Link bytes held: readable, or still arriving at the wire's pace.
+  size_t bytes_held() const { return readable_.size() + arriving_.size(); }
   // When the byte in the transmitter has left the wire.
-  double transmitter_free_at() const { return transmitter_free_at_; }
-  // Link bytes thrown away: before UART mode (as the real card does in its
-  // intelligent mode), or with the card's buffer full.
+  double transmitter_free_at() const { return next_slot_; }
+  // Link bytes thrown away before UART mode, as the real card does in its
+  // intelligent mode.
   uint64_t bytes_dropped() const { return dropped_; }
+  // Link bytes lost because the card held all it could.
+  uint64_t bytes_overrun() const { return overrun_; }
   // Bytes the link refused on the way out.
   uint64_t bytes_lost() const { return lost_; }
+  // Times the link has been read.
+  uint64_t link_reads() const { return link_reads_; }
 
  private:
   struct arriving {
     uint8_t byte;
     double release_at;
   };
+  bool link_due(double now) const;
   void take_from_link(double now);
+  void accept_from_link(uint8_t byte, double release_at);
   void release_due(double now);
   void make_readable(uint8_t byte);
   void run_command(uint8_t command);
   void transmit(uint8_t byte);
+  void send_pending();
   uint8_t read_status();
   uint8_t read_data();
 
@@ -71,13 +101,30 @@ class mpu401_card final : public port_device {
   uint16_t port_;
   bool paced_;
   bool uart_ = false;
+
+  // Receiving.
   std::deque<uint8_t> readable_;
   std::deque<arriving> arriving_;
   double last_release_ = -never;
-  double transmitter_free_at_ = -never;
+  // When the link was last read: what a read finds arrived after it.
+  double last_link_read_;
+  bool last_read_full_ = false;  // the last read took a whole chunk
+  bool link_readable_ = false;   // the machine's wait saw the descriptor readable
+  bool streaming_ = false;       // the last read found bytes
+  bool lost_since_discard_ = false;
+
+  // Sending.
+  double next_slot_ = -never;  // the next byte's slot on the wire; busy until then
+  std::vector<uint8_t> pending_;  // taken, due, not yet handed to the link
+  double pending_slot_ = 0.0;     // the first pending byte's slot
+  double last_accept_ = -never;
+  double last_wake_ = -never;
   bool busy_seen_ = false;
+
   uint64_t dropped_ = 0;
+  uint64_t overrun_ = 0;
   uint64_t lost_ = 0;
+  uint64_t link_reads_ = 0;
 };
 
 }  // namespace k1

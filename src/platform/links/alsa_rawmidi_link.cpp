@@ -101,19 +101,30 @@ size_t alsa_rawmidi_link::receive(double, uint8_t* out, size_t max) {
   }
 }
 
-bool alsa_rawmidi_link::send(uint8_t byte, double) {
-  if (out_ == nullptr && open_port() < 0) return false;
-  for (;;) {
-    const ssize_t n = snd_rawmidi_write(out_, &byte, 1);
-    if (n == 1) return true;
+bool alsa_rawmidi_link::send(uint8_t byte, double) { return send_block(&byte, 1, 0.0) == 1; }
+
+size_t alsa_rawmidi_link::send_block(const uint8_t* bytes, size_t count, double) {
+  if (out_ == nullptr && open_port() < 0) return 0;
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = snd_rawmidi_write(out_, bytes + done, count - done);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
     if (n == -EINTR) continue;
     if (n == -EAGAIN || n == 0) {
       if (wait_writable()) continue;
-      return false;
+      return done;
     }
     close_port();
-    return false;
+    return done;
   }
+  return done;
+}
+
+void alsa_rawmidi_link::discard_input(double) {
+  if (in_ != nullptr) snd_rawmidi_drop(in_);
 }
 
 bool alsa_rawmidi_link::wait_writable() {

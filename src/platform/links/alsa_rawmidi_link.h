@@ -19,7 +19,9 @@ class alsa_rawmidi_link final : public midi_link {
   alsa_rawmidi_link& operator=(const alsa_rawmidi_link&) = delete;
 
   bool send(uint8_t byte, double when) override;
+  size_t send_block(const uint8_t* bytes, size_t count, double first_slot) override;
   size_t receive(double now, uint8_t* out, size_t max) override;
+  void discard_input(double now) override;
   int fd() const override { return in_fd_; }
   void drain() override;
   std::string name() const override { return port_; }

@@ -128,21 +128,42 @@ size_t byte_device_link::receive(double, uint8_t* out, size_t max) {
   }
 }
 
-bool byte_device_link::send(uint8_t byte, double) {
+bool byte_device_link::send(uint8_t byte, double) { return send_block(&byte, 1, 0.0) == 1; }
+
+size_t byte_device_link::send_block(const uint8_t* bytes, size_t count, double) {
   if (fd_ < 0) {
     std::string error;
-    if (path_.empty() || !open_path(error)) return false;
+    if (path_.empty() || !open_path(error)) return 0;
   }
-  for (;;) {
-    const ssize_t n = is_socket_ ? ::send(fd_, &byte, 1, MSG_NOSIGNAL) : ::write(fd_, &byte, 1);
-    if (n == 1) return true;
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = is_socket_ ? ::send(fd_, bytes + done, count - done, MSG_NOSIGNAL)
+                                 : ::write(fd_, bytes + done, count - done);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (wait_writable()) continue;
-      return false;
+      return done;
     }
     close_device();
-    return false;
+    return done;
+  }
+  return done;
+}
+
+void byte_device_link::discard_input(double) {
+  if (fd_ < 0) return;
+  // A terminal drops its whole input queue in one call; anything else is
+  // read away, within a bound, so that a source that never stops cannot
+  // hold the program here.
+  if (is_tty_ && tcflush(fd_, TCIFLUSH) == 0) return;
+  constexpr int most_reads = 64;
+  uint8_t scrap[4096];
+  for (int i = 0; i < most_reads && fd_ >= 0; ++i) {
+    if (receive(0.0, scrap, sizeof scrap) < sizeof scrap) return;
   }
 }
 

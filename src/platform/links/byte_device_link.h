@@ -26,7 +26,9 @@ class byte_device_link final : public midi_link {
 
   // `when` is not used: the card has already paced the byte.
   bool send(uint8_t byte, double when) override;
+  size_t send_block(const uint8_t* bytes, size_t count, double first_slot) override;
   size_t receive(double now, uint8_t* out, size_t max) override;
+  void discard_input(double now) override;
   int fd() const override { return fd_; }
   void drain() override;
   std::string name() const override { return name_; }

@@ -1,6 +1,7 @@
 #include "platform/links/emulated_k1.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace k1 {
@@ -170,6 +171,12 @@ uint8_t emulated_k1::write_block(const std::vector<uint8_t>& m) {
 void emulated_k1::transmit(const std::vector<uint8_t>& bytes, double at) {
   if (options_.silent) return;
   const double start = (options_.fast ? at : at + answer_delay) + double(options_.late_ms) / 1000.0;
+  if (!burst_sent_ && options_.burst > 0 && bytes.size() > 3 && bytes[3] == function_block_dump) {
+    // It takes no wire time: only a link faster than MIDI delivers this.
+    burst_sent_ = true;
+    burst_left_ = options_.burst;
+    burst_at_ = start;
+  }
   sense_until(start);
   wire_free_ = std::max(wire_free_, start);
   for (uint8_t byte : bytes) {
@@ -209,14 +216,29 @@ double emulated_k1::next_sensing_arrival() const {
 size_t emulated_k1::receive(double now, uint8_t* out, size_t max) {
   sense_until(now);
   size_t n = 0;
-  while (n < max && !out_.empty() && out_.front().arrival <= now) {
-    out[n++] = out_.front().byte;
-    out_.pop_front();
+  const auto take_until = [&](double t) {
+    while (n < max && !out_.empty() && out_.front().arrival <= t) {
+      out[n++] = out_.front().byte;
+      out_.pop_front();
+    }
+  };
+  if (burst_left_ > 0) {
+    // What was on the wire before the burst, then the burst, then the answer.
+    take_until(std::min(now, std::nextafter(burst_at_, -never)));
+    while (burst_at_ <= now && n < max && burst_left_ > 0) {
+      out[n++] = active_sensing;
+      --burst_left_;
+    }
+    if (burst_left_ > 0) return n;
   }
+  take_until(now);
   return n;
 }
 
-double emulated_k1::next_arrival() const { return out_.empty() ? next_sensing_arrival() : out_.front().arrival; }
+double emulated_k1::next_arrival() const {
+  const double next = out_.empty() ? next_sensing_arrival() : out_.front().arrival;
+  return burst_left_ > 0 ? std::min(next, burst_at_) : next;
+}
 
 std::vector<uint8_t>& emulated_k1::memory_of(uint8_t memory) {
   if (!is_memory(memory)) throw std::invalid_argument("no such K1 memory");

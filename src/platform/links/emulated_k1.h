@@ -29,12 +29,16 @@ struct k1_options {
   int bad_record = 0;       // 1-32: this record of the next dump has a bad checksum, once
   bool echo = false;        // every byte received goes straight back, as a MIDI thru loop
   long late_ms = 0;         // every answer starts this many milliseconds late
+  // Just ahead of the first dump it sends, this many Active Sensing bytes
+  // all at once, far faster than the wire could carry them: a USB burst, a
+  // misbehaving device. 0 none.
+  long burst = 0;
 };
 
 // Comma-separated words: nocard, protect, silent, stall=N, sensing,
 // irq=N (2, 3, 5 or 7), fast, wrongbank, badrecord=N (1 to 32), echo,
-// late=MS (0 to 60000). Empty text gives the defaults; an unknown word or
-// a bad number gives nothing.
+// late=MS (0 to 60000), burst=N. Empty text gives the defaults; an unknown
+// word or a bad number gives nothing.
 std::optional<k1_options> parse_k1_options(std::string_view text);
 
 namespace k1_memory {
@@ -126,6 +130,10 @@ class emulated_k1 final : public midi_link {
   // What goes out, in wire order. wire_free_ is when the next byte may
   // start on the wire.
   std::deque<outgoing> out_;
+  // The burst still to come, all of it due at burst_at_.
+  long burst_left_ = 0;
+  double burst_at_ = 0.0;
+  bool burst_sent_ = false;
   double wire_free_;
   double next_sense_;
   long sense_ticks_ = 0;

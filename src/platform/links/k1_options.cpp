@@ -49,6 +49,10 @@ bool apply_word(std::string_view word, k1_options& o) {
     o.late_ms = *value;
     return true;
   }
+  if (key == "burst" && *value >= 0) {
+    o.burst = *value;
+    return true;
+  }
   // The lines an MPU-401 card can be jumpered to.
   if (key == "irq" && (*value == 2 || *value == 3 || *value == 5 || *value == 7)) {
     o.irq = int(*value);

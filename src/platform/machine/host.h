@@ -22,8 +22,9 @@ class host {
   // Shows the screen in the terminal, sending only what changed.
   virtual void present(const text_screen& screen, const mouse_state& mouse) = 0;
   // Blocks until terminal input arrives, one of `fds` turns readable, or
-  // the clock reaches `until`, whichever comes first.
-  virtual void wait(double until, const std::vector<int>& fds, wait_reason reason) = 0;
+  // the clock reaches `until`, whichever comes first. Returns those of
+  // `fds` that are readable (or have hung up).
+  virtual std::vector<int> wait(double until, const std::vector<int>& fds, wait_reason reason) = 0;
   // Blocks until the clock reaches `until` with nothing else to wake it:
   // the pacing of the interface card's transmitter.
   virtual void sleep_until(double until) = 0;

@@ -22,12 +22,23 @@ void machine::pump() {
 void machine::present() { host_.present(screen, mouse); }
 
 void machine::poll(wait_reason reason) {
+  const uint64_t interrupts = bus_.interrupts_taken();
   pump();
   if (keys.run_pending_trap()) return;
   if (keys.has_key() || keys.has_mouse()) return;
+  // Bytes that came in just now are for the caller to take, not to sleep on.
+  if (bus_.interrupts_taken() != interrupts) return;
   present();
-  host_.wait(wake_time(time_.now() + poll_interval), bus_.wait_fds(), reason);
+  const double interval = reason == wait_reason::user ? user_poll_interval : poll_interval;
+  block(wake_time(time_.now() + interval), reason);
   pump();
+}
+
+void machine::block(double until, wait_reason reason) {
+  // Whatever the program has written goes out before it sleeps.
+  bus_.flush_output();
+  const std::vector<int> readable = host_.wait(until, bus_.wait_fds(), reason);
+  if (!readable.empty()) bus_.note_readable(readable);
 }
 
 double machine::wake_time(double latest) const {
@@ -43,7 +54,8 @@ void machine::wait_for_input(double until) {
     present();
     // Waiting with no deadline is waiting for the user.
     const wait_reason reason = until == never ? wait_reason::user : wait_reason::timed;
-    host_.wait(wake_time(std::min(until, time_.now() + poll_interval)), bus_.wait_fds(), reason);
+    const double interval = reason == wait_reason::user ? user_poll_interval : poll_interval;
+    block(wake_time(std::min(until, time_.now() + interval)), reason);
     pump();
   }
 }
@@ -58,7 +70,7 @@ void machine::pause(double seconds) {
   pump();
   while (!keys.has_key() && !keys.trap_pending() && time_.now() < until) {
     present();
-    host_.wait(wake_time(until), bus_.wait_fds(), wait_reason::timed);
+    block(wake_time(until), wait_reason::timed);
     pump();
   }
   keys.take_key();

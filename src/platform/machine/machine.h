@@ -12,8 +12,10 @@ namespace k1 {
 
 // How long the polling point blocks when nothing is pending. Keys, the
 // MIDI link and signals wake it at once, so this only bounds how often an
-// idle program looks around.
+// idle program looks around: while it waits for the clock, and (longer)
+// while it waits for the user.
 constexpr double poll_interval = 0.100;
+constexpr double user_poll_interval = 0.250;
 // While bytes stream in, waits end no sooner than this after they start,
 // so the program takes the bytes a few at a time instead of waking for
 // every one of them.
@@ -58,6 +60,9 @@ class machine {
  private:
   // When a wait that may last until `latest` should end.
   double wake_time(double latest) const;
+  // Blocks on the host until `until` at the latest; the devices learn which
+  // of their descriptors turned readable.
+  void block(double until, wait_reason reason);
 
   host& host_;
   const clock& time_;

@@ -479,11 +479,12 @@ void terminal_host::present(const text_screen& screen, const mouse_state& mouse)
   throw_if_terminal_gone();
 }
 
-void terminal_host::wait(double until, const std::vector<int>& fds, wait_reason) {
+std::vector<int> terminal_host::wait(double until, const std::vector<int>& fds, wait_reason) {
   throw_if_terminal_signal();
   std::vector<pollfd> polled;
   polled.push_back({STDIN_FILENO, POLLIN, 0});
   if (terminal_signal_fd() >= 0) polled.push_back({terminal_signal_fd(), POLLIN, 0});
+  const size_t first_link = polled.size();
   for (int fd : fds) polled.push_back({fd, POLLIN, 0});
 
   timespec timeout{};
@@ -498,19 +499,33 @@ void terminal_host::wait(double until, const std::vector<int>& fds, wait_reason)
   throw_if_terminal_signal();
   // The terminal went away without a hang-up signal: end as if one came.
   if (ready > 0 && hung_up(polled[0].revents)) throw terminal_signal{SIGHUP};
+  std::vector<int> readable;
+  if (ready <= 0) return readable;
+  for (size_t i = first_link; i < polled.size(); ++i) {
+    if (polled[i].revents & (POLLIN | POLLHUP | POLLERR)) readable.push_back(polled[i].fd);
+  }
+  return readable;
 }
 
 void terminal_host::sleep_until(double until) {
   throw_if_terminal_signal();
-  // A few rounds make up for a clock coarser than the sleep; a clock that
-  // does not move with real time cannot keep this waiting.
-  constexpr int rounds = 4;
-  double left = until - s_->time.now();
-  for (int round = 0; round < rounds && left > 0 && left != never; ++round) {
-    sleep_for(left);
-    throw_if_terminal_signal();
-    left = until - s_->time.now();
+  if (!(until > s_->time.now()) || until == never) return;
+  // An absolute deadline on the monotonic clock: an interrupted or late
+  // sleep never moves the next one.
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  const double left = until - s_->time.now();
+  const auto whole = time_t(left);
+  deadline.tv_sec += whole;
+  deadline.tv_nsec += long((left - double(whole)) * 1e9);
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
   }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    throw_if_terminal_signal();
+  }
+  throw_if_terminal_signal();
 }
 
 void terminal_host::animation_delay(double seconds) {

@@ -24,7 +24,7 @@ class terminal_host final : public host {
   // terminal_restore_guard), and as SIGHUP when the terminal hangs up.
   void read_input(keyboard& keys, mouse_state& mouse) override;
   void present(const text_screen& screen, const mouse_state& mouse) override;
-  void wait(double until, const std::vector<int>& fds, wait_reason reason) override;
+  std::vector<int> wait(double until, const std::vector<int>& fds, wait_reason reason) override;
   void sleep_until(double until) override;
   void animation_delay(double seconds) override;
   int video_mode() const override;

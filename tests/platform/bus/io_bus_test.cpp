@@ -33,6 +33,17 @@ TEST_F(bus_fixture, a_request_raised_with_interrupts_off_is_taken_when_they_are_
   EXPECT_EQ(bus.pic().in_service(), 0);
 }
 
+// A port access on a bus with nothing but the 8259 takes the quick way;
+// a request waiting there is still taken first.
+TEST_F(bus_fixture, a_request_on_a_bus_with_no_card_is_taken_at_the_next_port_access) {
+  bus.request_interrupt(2);
+  EXPECT_EQ(bus.read_port(0x331), 0xFF);
+  EXPECT_EQ(taken, 1);
+  bus.request_interrupt(2);
+  bus.write_port(0x330, 0x00);
+  EXPECT_EQ(taken, 2);
+}
+
 TEST_F(bus_fixture, a_masked_line_is_never_taken_until_it_is_unmasked) {
   bus.request_interrupt(5);
   bus.service();

@@ -1,10 +1,15 @@
 #include "platform/bus/mpu401_card.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/bus/pic8259.h"
+#include "platform/links/byte_device_link.h"
 #include "support/fake_link.h"
 #include "support/test_machine.h"
 
@@ -176,6 +181,117 @@ TEST_F(card_fixture, a_refused_byte_is_counted_as_lost) {
   link.refuse = true;
   tm.bus.write_port(data_port, 0xF0);
   EXPECT_EQ(card.bytes_lost(), 1u);
+}
+
+// A burst far beyond what the card can hold, ahead of an answer: the card
+// keeps its bound whatever the link does, counts every byte it lost, and a
+// discard leaves nothing of the burst to be taken for the answer.
+TEST_F(card_fixture, a_burst_beyond_its_capacity_is_held_to_the_bound_and_the_rest_counted) {
+  enter_uart_mode();
+  constexpr size_t burst = 300000;
+  const double start = tm.clock.now();
+  link.arrive(start, std::vector<uint8_t>(burst, 0xFE), 0.0);
+  size_t taken = 0;
+  size_t most_held = 0;
+  while (tm.clock.now() < start + 1.0) {
+    tm.clock.advance(0.01);
+    taken += read_all().size();
+    most_held = std::max(most_held, card.bytes_held());
+  }
+  EXPECT_LE(most_held, mpu401::receive_capacity);
+  EXPECT_GE(most_held, mpu401::receive_capacity - 256);
+  EXPECT_EQ(link.scheduled(), 0u);
+  EXPECT_EQ(card.bytes_overrun() + taken + card.bytes_held(), burst);
+  EXPECT_TRUE(card.input_lost());
+
+  card.discard_input(tm.clock.now());
+  EXPECT_EQ(card.bytes_held(), 0u);
+  EXPECT_FALSE(card.input_lost());
+  EXPECT_TRUE(input_empty());
+  EXPECT_EQ(tm.bus.pic().requests() & 0x04, 0);
+  const std::vector<uint8_t> answer = {0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7};
+  link.arrive(tm.clock.now() + 0.01, answer);
+  run_bus_until(tm.clock, tm.bus, tm.clock.now() + 0.1);
+  EXPECT_EQ(read_all(), answer);
+}
+
+TEST_F(card_fixture, a_discard_drops_what_the_card_and_the_link_hold_but_not_what_is_still_to_come) {
+  enter_uart_mode();
+  link.arrive(tm.clock.now(), std::vector<uint8_t>(600, 0x01), 0.0);
+  link.arrive(tm.clock.now() + 0.5, {0x04});
+  tm.bus.service();
+  ASSERT_EQ(card.bytes_held(), mpu401::link_chunk);
+  ASSERT_EQ(link.scheduled(), 600 - mpu401::link_chunk + 1);
+  card.discard_input(tm.clock.now());
+  EXPECT_EQ(link.scheduled(), 1u);
+  run_bus_until(tm.clock, tm.bus, tm.clock.now() + 1.0);
+  EXPECT_EQ(read_all(), std::vector<uint8_t>{0x04});
+}
+
+// The link is read when a byte is due, a chunk at a time; touching the
+// ports in between never reaches it.
+TEST_F(card_fixture, the_link_is_read_at_arrivals_a_chunk_at_a_time_never_at_each_port_access) {
+  enter_uart_mode();
+  link.arrive(tm.clock.now() + 1.0, std::vector<uint8_t>(1000, 0x11), 0.0);
+  const uint64_t before = card.link_reads();
+  for (int i = 0; i < 10000; ++i) (void)tm.bus.read_port(status_port);
+  EXPECT_EQ(card.link_reads(), before);
+  tm.clock.advance(1.0);
+  (void)tm.bus.read_port(status_port);
+  EXPECT_EQ(card.link_reads(), before + 1);
+  EXPECT_EQ(link.scheduled(), 1000u - mpu401::link_chunk);
+}
+
+// A real port: the machine's wait says the descriptor is readable, and
+// each pass takes one chunk.
+struct card_on_a_socket : ::testing::Test {
+  card_on_a_socket() {
+    int ends[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0) {
+      link = std::make_unique<byte_device_link>(ends[0], "socket");
+      peer = ends[1];
+    }
+    card = std::make_unique<mpu401_card>(tm.bus, link.get());
+    tm.bus.write_port(status_port, mpu401::command_uart_mode);
+    (void)tm.bus.read_port(data_port);
+  }
+  ~card_on_a_socket() override {
+    card.reset();
+    if (peer >= 0) close(peer);
+  }
+  void peer_sends(size_t n) {
+    const std::vector<uint8_t> bytes(n, 0x22);
+    ASSERT_EQ(write(peer, bytes.data(), n), ssize_t(n));
+  }
+  test_machine tm;
+  std::unique_ptr<byte_device_link> link;
+  int peer = -1;
+  std::unique_ptr<mpu401_card> card;
+};
+
+TEST_F(card_on_a_socket, is_read_when_the_wait_finds_it_readable_one_chunk_a_pass) {
+  ASSERT_TRUE(link);
+  peer_sends(1000);
+  for (int i = 0; i < 10000; ++i) (void)tm.bus.read_port(status_port);
+  EXPECT_EQ(card->link_reads(), 0u);
+  tm.m.poll(wait_reason::timed);
+  EXPECT_EQ(card->link_reads(), 1u);
+  EXPECT_EQ(card->bytes_held(), mpu401::link_chunk);
+  // A full chunk leaves the descriptor in the next wait: the rest follows
+  // a pass at a time.
+  for (int pass = 0; pass < 3; ++pass) tm.m.poll(wait_reason::timed);
+  EXPECT_EQ(card->bytes_held(), 1000u);
+}
+
+TEST_F(card_on_a_socket, a_discard_empties_what_the_socket_holds) {
+  ASSERT_TRUE(link);
+  peer_sends(5000);
+  tm.m.poll(wait_reason::timed);
+  card->discard_input(tm.clock.now());
+  EXPECT_EQ(card->bytes_held(), 0u);
+  peer_sends(3);
+  for (int pass = 0; pass < 3; ++pass) tm.m.poll(wait_reason::timed);
+  EXPECT_EQ(card->bytes_held(), 3u);
 }
 
 TEST_F(card_fixture, announces_its_next_release_and_the_link_arrival) {

@@ -408,6 +408,32 @@ TEST_F(emulated_k1_test, sensing_sends_real_time_bytes_when_idle_and_inside_dump
   for (size_t i = 1; i < got.size(); ++i) ASSERT_GE(got[i].at - got[i - 1].at, midi_byte_seconds - 1e-9);
 }
 
+// The burst comes once, all of it at one moment just ahead of the first
+// dump; the dump behind it and every other answer are as without it.
+TEST_F(emulated_k1_test, a_burst_arrives_at_once_ahead_of_the_first_dump_only) {
+  k1_options o;
+  o.burst = 5000;
+  make(o);
+  say(presence_request);
+  EXPECT_EQ(listen_bytes(), presence_answer);
+  say(block_request(0x00, 0x40));
+  const std::vector<timed_byte> got = listen(time.now() + 5.0);
+  ASSERT_GT(got.size(), 5000u);
+  for (size_t i = 0; i < 5000; ++i) {
+    ASSERT_EQ(got[i].byte, 0xFE) << i;
+    ASSERT_EQ(got[i].at, got[0].at) << i;
+  }
+  bytes dump;
+  for (size_t i = 5000; i < got.size(); ++i) {
+    dump.push_back(got[i].byte);
+    EXPECT_GT(got[i].at, got[0].at);
+  }
+  const bytes expected = block_dump(0x00, 0x40, k1->bank(0x00, 0x40));
+  EXPECT_EQ(dump, expected);
+  say(block_request(0x00, 0x40));
+  EXPECT_EQ(listen_bytes(), expected);
+}
+
 TEST_F(emulated_k1_test, tests_can_set_records_and_banks_but_not_of_the_wrong_size) {
   bytes rec = k1->record(0x01, 70);
   ASSERT_EQ(rec.size(), 76u);

@@ -29,6 +29,12 @@ TEST(k1_options, the_option_text_gives_the_options_or_nothing) {
       {"stall=100", true, with([](k1_options& o) { o.stall = 100; })},
       {"irq=5", true, with([](k1_options& o) { o.irq = 5; })},
       {"irq=7", true, with([](k1_options& o) { o.irq = 7; })},
+      {"burst=0", true, k1_options{}},
+      {"burst=500000", true, with([](k1_options& o) { o.burst = 500000; })},
+      {"sensing,burst=3", true, with([](k1_options& o) {
+         o.sensing = true;
+         o.burst = 3;
+       })},
       {"nocard,protect,stall=9,irq=3,fast,sensing,silent", true, with([](k1_options& o) {
          o.card = false;
          o.protect = o.fast = o.sensing = o.silent = true;
@@ -69,6 +75,8 @@ TEST(k1_options, the_option_text_gives_the_options_or_nothing) {
       {"irq=4", false, {}},
       {"irq=8", false, {}},
       {"irq=", false, {}},
+      {"burst", false, {}},
+      {"burst=-5", false, {}},
       {"fast=1", false, {}},
       {"speed=2", false, {}},
   };
@@ -88,6 +96,7 @@ TEST(k1_options, the_option_text_gives_the_options_or_nothing) {
     EXPECT_EQ(o->bad_record, c.expected.bad_record);
     EXPECT_EQ(o->echo, c.expected.echo);
     EXPECT_EQ(o->late_ms, c.expected.late_ms);
+    EXPECT_EQ(o->burst, c.expected.burst);
   }
 }
 
