@@ -24,10 +24,8 @@ struct window_kit::impl {
   std::array<window_record, max_windows + 1> windows{};
   bool mono = false;
   std::array<int16_t, last_option + 1> options{};
-  // A snapshot of the last search's matches and how many were handed out.
-  std::vector<dir_entry> matches;
-  size_t next_match = 0;
-  bool searching = false;
+  // The search under way, read as its matches are handed out.
+  directory_search search;
 
   static bool valid_number(int16_t number) { return number >= 1 && number <= max_windows; }
   window_record& window(int16_t number) { return windows[size_t(number)]; }
