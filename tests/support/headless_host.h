@@ -14,7 +14,10 @@ class headless_host : public host {
   explicit headless_host(virtual_clock& time) : time_(time) {}
 
   void read_input(keyboard&, mouse_state&) override {}
-  void present(const text_screen&, const mouse_state&) override { ++presents; }
+  void present(const text_screen& screen, const mouse_state&) override {
+    screen.note_shown();
+    ++presents;
+  }
   void wait(double until, const std::vector<int>&, wait_reason reason) override {
     if (reason == wait_reason::user && on_user_wait) on_user_wait();
     if (until == never) until = time_.now() + 1.0;

@@ -424,6 +424,7 @@ void terminal_host::read_input(keyboard& keys, mouse_state& mouse) {
 
 void terminal_host::present(const text_screen& screen, const mouse_state& mouse) {
   state& s = *s_;
+  screen.note_shown();
   s.last_screen = &screen;
   s.last_mouse = &mouse;
   if (s.resized) {
