@@ -229,34 +229,54 @@ snapshot take_snapshot(const pty_program& p) {
 
 size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
+size_t escape_length(const std::string& parameters) { return 3 + parameters.size(); }  // ESC [ ... final
+
+// The colour change from the cell written last to `now`: "\033[3x;4xm",
+// shorter when one colour stays, with the reverse flag when it changes.
+size_t colour_change_bytes(const shown_cell* last, const shown_cell& now) {
+  if (last != nullptr && last->look == now.look) return 0;
+  const bool fg = last == nullptr || !std::equal(now.look.begin(), now.look.begin() + 3, last->look.begin());
+  const bool bg = last == nullptr || !std::equal(now.look.begin() + 3, now.look.begin() + 6, last->look.begin() + 3);
+  const bool reverse = last == nullptr || now.look[6] != last->look[6];
+  size_t bytes = 0;
+  if (fg || bg) bytes += fg && bg ? 8 : 5;
+  if (reverse) bytes += 4;
+  return bytes;
+}
+
 // What a writer that knows both screens sends to turn one into the other:
 // a cursor move to each run of changed cells, each changed cell's
-// character, and a colour change ("\033[3x;4xm", shorter for one colour)
-// only where the colours change between the cells it writes.
+// character once, a run of blanks erased when that is shorter, and a
+// colour change only where the colours change between the cells written.
 size_t ideal_diff_bytes(const snapshot& before, const snapshot& after) {
   size_t bytes = 0;
   const shown_cell* last_written = nullptr;
   for (int r = 0; r < 25; ++r) {
-    bool in_run = false;
-    for (int c = 0; c < 80; ++c) {
-      const shown_cell& now = after[size_t(r * 80 + c)];
-      if (now == before[size_t(r * 80 + c)]) {
-        in_run = false;
+    const shown_cell* row = &after[size_t(r * 80)];
+    const shown_cell* was = &before[size_t(r * 80)];
+    for (int c = 0; c < 80;) {
+      if (row[c] == was[c]) {
+        ++c;
         continue;
       }
-      if (!in_run) bytes += std::string("\033[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H").size();
-      in_run = true;
-      if (last_written == nullptr || last_written->look != now.look) {
-        const bool fg = last_written == nullptr ||
-                        !std::equal(now.look.begin(), now.look.begin() + 3, last_written->look.begin());
-        const bool bg = last_written == nullptr ||
-                        !std::equal(now.look.begin() + 3, now.look.begin() + 6, last_written->look.begin() + 3);
-        const bool reverse = last_written == nullptr || now.look[6] != last_written->look[6];
-        bytes += fg && bg ? 8 : 5;
-        if (reverse) bytes += 4;
+      int end = c;
+      while (end < 80 && !(row[end] == was[end])) ++end;
+      bytes += escape_length(std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H");
+      while (c < end) {
+        bytes += colour_change_bytes(last_written, row[c]);
+        last_written = &row[c];
+        int same = 1;
+        while (row[c].ch == U' ' && c + same < end && row[c + same] == row[c]) ++same;
+        if (same > 1) {
+          const size_t erase = escape_length(std::to_string(same) + "X") +
+                               (c + same < end ? escape_length(std::to_string(same) + "C") : 0);
+          bytes += std::min(size_t(same), erase);
+          c += same;
+          continue;
+        }
+        bytes += utf8_length(row[c].ch);
+        ++c;
       }
-      last_written = &now;
-      bytes += utf8_length(now.ch);
     }
   }
   return bytes;
@@ -316,17 +336,28 @@ size_t bytes_of_resize(pty_program& p, int rows, int columns) {
   return p.output_bytes() - before;
 }
 
-// The largest full redraw after a resize, taken on the main menu, the Send
-// list and a directory listing, each resized to a taller terminal and back.
-size_t worst_resize_redraw(pty_program& p) {
+struct resize_cost {
   size_t worst = 0;
+  size_t ideal = 0;  // of the screen that took the most
+};
+
+// The largest full redraw after a resize, taken on the main menu, the Send
+// list and a directory listing, each resized to a taller terminal and
+// back; beside it what an ideal writer sends to draw that screen on a
+// cleared terminal.
+resize_cost worst_resize_redraw(pty_program& p) {
+  resize_cost cost;
   auto resize_twice = [&](const char* where) {
     const size_t taller = bytes_of_resize(p, 26, 80);
     const size_t back = bytes_of_resize(p, 25, 80);
+    const snapshot shown = take_snapshot(p);
+    snapshot cleared(shown.size());
+    for (shown_cell& c : cleared) c.look = shown.back().look;
+    const size_t ideal = std::string("\033[H\033[2J").size() + ideal_diff_bytes(cleared, shown);
     if (std::getenv("K1BENCH_VERBOSE") != nullptr) {
-      std::fprintf(stderr, "  resize on %s: %zu bytes taller, %zu back\n", where, taller, back);
+      std::fprintf(stderr, "  resize on %s: %zu bytes taller, %zu back, ideal %zu\n", where, taller, back, ideal);
     }
-    worst = std::max({worst, taller, back});
+    if (std::max(taller, back) > cost.worst) cost = {std::max(taller, back), ideal};
   };
   resize_twice("the main menu");
   p.send("s");
@@ -344,7 +375,7 @@ size_t worst_resize_redraw(pty_program& p) {
   wait_for_main_menu(p);
   resize_twice("a directory listing");
   if (!main_menu_drawn(p)) throw std::runtime_error("the main menu is not back after the resizes");
-  return worst;
+  return cost;
 }
 
 void bench_redraws(const std::string& program, report& r) {
@@ -352,8 +383,9 @@ void bench_redraws(const std::string& program, report& r) {
   for (const char* name : {"piano.K1", "strings.K1", "brass.K1"}) std::ofstream(ws.dir / name) << "not a bank";
   pty_program p({program, "--emulate"}, ws.dir.string());
   wait_for_main_menu(p);
-  r.add("terminal bytes, full redraw after a resize (worst of 3)", double(worst_resize_redraw(p)), "bytes", "<",
-        8 * 1024);
+  const resize_cost resize = worst_resize_redraw(p);
+  r.add("terminal bytes, full redraw after a resize (worst of 3)", double(resize.worst), "bytes", "<", 8 * 1024);
+  r.info("  what an ideal writer sends for that screen", double(resize.ideal), "bytes");
 
   // The Send list, left with Escape: the list window closes, the header
   // box and the main menu bar come back.
@@ -376,12 +408,16 @@ void bench_redraws(const std::string& program, report& r) {
     std::fprintf(stderr, "  after a listing: %zu written, %zu ideal over %d frames, %zu first to last\n",
                  after_listing.written, after_listing.ideal, after_listing.frames, after_listing.direct);
   }
+  // The bar was gone from the screen through the Send flow: it grows
+  // again, and each frame of that is what changed. After a listing the
+  // prompt window stood where the bar comes back, of the same look:
+  // what changed is the difference between the two screens alone.
   r.add("terminal bytes, main menu back after the Send list", double(after_send.written), "bytes", "<=",
-        double(after_send.ideal) * 1.25);
-  r.info("  what an ideal diff of the same frames writes", double(after_send.ideal), "bytes");
+        double(after_send.ideal) * 1.1);
+  r.info("  an ideal diff of each frame to the next", double(after_send.ideal), "bytes");
   r.add("terminal bytes, main menu back after a listing", double(after_listing.written), "bytes", "<=",
-        double(after_listing.ideal) * 1.25);
-  r.info("  what an ideal diff of the same frames writes", double(after_listing.ideal), "bytes");
+        double(after_listing.direct) * 1.1);
+  r.info("  an ideal diff, the listing's last frame to the menu", double(after_listing.direct), "bytes");
 }
 
 void bench_lists(const std::string& program, report& r) {
