@@ -477,8 +477,10 @@ void terminal_host::wait(double until, const std::vector<int>& fds, wait_reason)
   }
   const int ready = ::ppoll(polled.data(), nfds_t(polled.size()), limit, nullptr);
   throw_if_terminal_signal();
-  // The terminal went away without a hang-up signal: end as if one came.
-  if (ready > 0 && (polled[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(polled[0].revents & POLLIN)) {
+  // The terminal went away without a hang-up signal (the program does not
+  // lead its session, and the leader stayed): end as if one came. A
+  // hung-up terminal also reads as readable, with nothing to read.
+  if (ready > 0 && (polled[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     throw terminal_signal{SIGHUP};
   }
 }

@@ -146,6 +146,11 @@ void pty_terminal::resize(int rows, int columns) {
 
 void pty_terminal::signal(int signal_number) { ::kill(child_, signal_number); }
 
+void pty_terminal::hang_up() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
 bool pty_terminal::wait_until(const std::function<bool()>& done, double seconds) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {

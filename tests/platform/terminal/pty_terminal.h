@@ -37,6 +37,8 @@ class pty_terminal {
 
   void send(const std::string& bytes);
   void resize(int rows, int columns);
+  // Closes the terminal's side, as a terminal window closed would.
+  void hang_up();
   void signal(int signal_number);
 
   // Reads output until `done` holds; false when it never does.

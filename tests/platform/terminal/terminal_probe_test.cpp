@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/screen/cp437.h"
 #include "platform/terminal/colour_map.h"
 #include "platform/terminal/pty_terminal.h"
+#include "support/test_machine.h"
 
 namespace k1::testing {
 namespace {
@@ -168,6 +172,23 @@ TEST(terminal_probe, unchanged_cells_are_not_sent_again) {
     for (int c = 1; c <= 80; ++c) EXPECT_EQ(t.writes_at(r, c), r == 10 && c == 40 ? 1 : 0) << r << ", " << c;
   EXPECT_EQ(t.cell(10, 40).foreground, 15);
   EXPECT_EQ(t.cell(10, 40).background, curses_colour_of(2));
+}
+
+// The terminal closes while a shell that ignores SIGHUP leads the session:
+// the hang-up signal goes to the shell alone, and the probe must still
+// end, not spin on a terminal that reads as ready with nothing to read.
+TEST(terminal_probe, a_terminal_gone_without_a_hang_up_signal_ends_the_program) {
+  temp_dir dir;
+  const std::filesystem::path wrapper = dir.path() / "keeps-the-session";
+  std::ofstream(wrapper) << "#!/bin/sh\ntrap '' HUP\n'" << K1_TERMINAL_PROBE << "'\nexit $?\n";
+  std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+  pty_terminal t(wrapper.string(), 25, 80, probe_environment());
+  ASSERT_TRUE(wait_drawn(t));
+  t.hang_up();
+  const std::optional<int> status = t.wait_exit(10.0);
+  ASSERT_TRUE(status.has_value()) << "the probe kept running after its terminal went away";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGHUP);
 }
 
 TEST(terminal_probe, a_non_utf8_locale_draws_lines_with_the_line_drawing_set) {
