@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/error_handler.h"
+#include "platform/files/bounded_selection.h"
 #include "platform/screen/cp437.h"
 #include "screens/send_menu.h"
 #include "shell/screen.h"
@@ -32,8 +33,13 @@ constexpr int16_t scroll_threshold = 11;
 // Entries of the name table; no page reads or writes past them.
 int table_size(const program_state& st) { return int(st.name_table.size()); }
 
+// The listing file's own line, and "." and ".." with any other name that
+// begins with a full stop, are not shown.
+const std::vector<std::string> dropped_prefixes = {"K1FILES", "."};
+
 bool dropped_line(const std::string& line) {
-  return line.starts_with("K1FILES") || line.starts_with(".");
+  return std::any_of(dropped_prefixes.begin(), dropped_prefixes.end(),
+                     [&](const std::string& prefix) { return line.starts_with(prefix); });
 }
 
 // The last characters of a long text, so the box keeps its right side;
@@ -69,29 +75,30 @@ std::string read_header_line(program& p) {
   return p.m.files().read_line(listing_file_number);
 }
 
-// The entry lines in file order, without the listing file's own line and
-// the "." and ".." entries. A dropped line at the very end ends the list.
-std::vector<std::string> read_entry_lines(program& p) {
+// What the listing keeps of the lines it reads: the lowest ones, as many
+// as the name table holds, and how many there were.
+using kept_lines = bounded_selection<std::string>;
+
+// The entry lines, without the listing file's own line and the "." and
+// ".." entries, into `kept`. A dropped line at the very end ends the list.
+void read_entry_lines(program& p, kept_lines& kept) {
   file_system& files = p.m.files();
   for (int n = 1; n <= header_lines; ++n) {
     std::string line = read_header_line(p);
     if (n == 3) p.st.directory_path_text = line.size() >= path_column ? line.substr(path_column - 1) : "";
   }
-  std::vector<std::string> lines;
   while (!files.at_end(listing_file_number)) {
     std::string line = files.read_line(listing_file_number);
-    if (!dropped_line(line)) lines.push_back(std::move(line));
+    if (!dropped_line(line)) kept.offer(std::move(line));
   }
-  return lines;
 }
 
 // Reads the open listing file back and removes it, on every path: a
 // listing cut short leaves no temporary file behind.
-std::vector<std::string> take_listing(program& p) {
+void take_listing(program& p, kept_lines& kept) {
   file_system& files = p.m.files();
-  std::vector<std::string> lines;
   try {
-    lines = read_entry_lines(p);
+    read_entry_lines(p, kept);
   } catch (...) {
     files.close(listing_file_number);
     try {
@@ -103,29 +110,30 @@ std::vector<std::string> take_listing(program& p) {
   }
   files.close(listing_file_number);
   files.remove(listing_file);
-  return lines;
 }
 
 // Puts the kept lines into the name table, sorted. A listing longer than
-// the table is sorted whole first, so the lines kept are the lowest ones,
-// and its last entry says how many were left out.
-void store_sorted(program_state& st, std::vector<std::string> lines) {
+// the table keeps its lowest lines, and its last entry says how many were
+// left out: those the file held beyond the table, and those the platform
+// did not write.
+void store_sorted(program_state& st, kept_lines& kept, size_t not_written) {
   const int capacity = table_size(st);
+  const size_t total = kept.offered() + not_written;
+  std::vector<std::string> lines = kept.take_sorted();
   std::fill(st.name_table.begin(), st.name_table.end() - 1, name_entry());
   auto put = [&st](std::vector<std::string>::iterator from, std::vector<std::string>::iterator to) {
     for (size_t i = 0; from != to; ++from, ++i) st.name_table[i] = name_entry{std::move(*from), {}};
   };
-  if (int(lines.size()) <= capacity) {
+  if (total <= size_t(capacity)) {
     st.kept_line_count = int16_t(lines.size());
     put(lines.begin(), lines.end());
     st.last_index = int16_t(st.kept_line_count - 1);
     if (st.last_index > 0) sort_names(st, st.last_index);
     return;
   }
-  std::sort(lines.begin(), lines.end());
-  const int kept = capacity - 1;
-  put(lines.begin(), lines.begin() + kept);
-  st.name_table[kept] = {"  ... " + std::to_string(lines.size() - kept) + " more lines not shown", {}};
+  const int kept_count = capacity - 1;
+  put(lines.begin(), lines.begin() + std::min<std::ptrdiff_t>(kept_count, std::ptrdiff_t(lines.size())));
+  st.name_table[kept_count] = {"  ... " + std::to_string(total - size_t(kept_count)) + " more lines not shown", {}};
   st.kept_line_count = int16_t(capacity);
   st.last_index = int16_t(capacity - 1);
 }
@@ -212,7 +220,11 @@ void directory_listing(program& p) {
   p.kit.close_window(file_list_window);
   ask_for_filespec(p);
 
-  p.m.files().write_directory_listing(p.st.list_filespec, listing_file);
+  // The platform writes no more lines than the table keeps, and leaves
+  // alone the files of those it does not write; it drops what this reader
+  // drops from what it counts.
+  const size_t not_written = p.m.files().write_directory_listing(
+      p.st.list_filespec, listing_file, listing_limit{size_t(table_size(p.st)), dropped_prefixes});
   try {
     p.m.files().open_text(listing_file_number, listing_file);
   } catch (const dos_error& e) {
@@ -222,7 +234,9 @@ void directory_listing(program& p) {
     report_error(p, listing_file + " Not Found!");
     return;
   }
-  store_sorted(p.st, take_listing(p));
+  kept_lines kept(size_t(table_size(p.st)));
+  take_listing(p, kept);
+  store_sorted(p.st, kept, not_written);
 
   if (p.st.list_filespec.empty()) p.st.list_filespec = "*.*";
   draw_header(p);

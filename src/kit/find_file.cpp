@@ -2,6 +2,7 @@
 // the DOS search record the program reads.
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
 #include "kit/kit_state.h"
 #include "kit/window_kit.h"
@@ -67,6 +68,18 @@ void put_little_endian(std::string& entry, size_t at, uint32_t value, size_t byt
   for (size_t i = 0; i < bytes; ++i) entry[at + i] = char((value >> (8 * i)) & 0xFF);
 }
 
+// The name from character 10: a name of more than 12 characters runs on
+// to the end of the entry, whole, so it can still be chosen and opened.
+void put_name(const std::string& name, std::string& entry) {
+  if (name.size() > entry_layout::name_length) {
+    entry.resize(entry_layout::name);
+    entry += name;
+    return;
+  }
+  entry.replace(entry_layout::name, name.size(), name);
+  if (name.size() < entry_layout::name_length) entry[entry_layout::name + name.size()] = '\0';
+}
+
 void fill_entry(const dir_entry& e, std::string& entry) {
   const dos_stamp stamp = dos_stamp_of(e.modified);
   const auto size = uint32_t(std::min<uint64_t>(e.size, UINT32_MAX));
@@ -74,53 +87,61 @@ void fill_entry(const dir_entry& e, std::string& entry) {
   put_little_endian(entry, entry_layout::time, stamp.time, 2);
   put_little_endian(entry, entry_layout::date, stamp.date, 2);
   put_little_endian(entry, entry_layout::size, size, 4);
-  if (e.name.size() > entry_layout::name_length) {
-    // Not an 8.3 name: it runs on to the end of the entry, whole, so it
-    // can still be chosen and opened.
-    entry.resize(entry_layout::name);
-    entry += e.name;
-    return;
-  }
-  entry.replace(entry_layout::name, e.name.size(), e.name);
-  if (e.name.size() < entry_layout::name_length) entry[entry_layout::name + e.name.size()] = '\0';
+  put_name(e.name, entry);
 }
 
 }  // namespace
 
-void window_kit::find_file(const std::string& pattern, int16_t attributes, int16_t& status, std::string& entry) {
-  std::string disk_name;
-  find_file(pattern, attributes, status, entry, disk_name);
-}
-
-void window_kit::find_file(const std::string& pattern, int16_t attributes, int16_t& status, std::string& entry,
-                           std::string& disk_name) {
+// The next match of the search that status 0 starts, or nothing with the
+// status set to say why.
+std::optional<dir_entry> window_kit::next_match(const std::string& pattern, int16_t attributes, int16_t& status,
+                                                const std::string& entry) {
   if (pattern.empty() || entry.size() < entry_layout::length) {
     status = search_status::bad_request;
-    return;
+    return std::nullopt;
   }
-  if (status == search_status::first) {
-    impl_->matches.clear();
-    impl_->next_match = 0;
-    impl_->searching = false;
-    try {
-      impl_->matches = m_.files().search(pattern, (attributes & include_directories) != 0);
-    } catch (const dos_error&) {
-      status = search_status::failed;
-      return;
+  try {
+    if (status == search_status::first) {
+      impl_->search = directory_search();
+      impl_->search = m_.files().open_search(pattern, (attributes & include_directories) != 0);
+    } else if (status != search_status::next) {
+      status = search_status::bad_request;
+      return std::nullopt;
     }
-    impl_->searching = true;
-  } else if (status != search_status::next) {
-    status = search_status::bad_request;
+    if (std::optional<dir_entry> match = impl_->search.next()) {
+      status = search_status::found;
+      return match;
+    }
+  } catch (const dos_error&) {
+    impl_->search = directory_search();
+    status = search_status::failed;
+    return std::nullopt;
+  }
+  status = search_status::no_more;
+  return std::nullopt;
+}
+
+void window_kit::find_file(const std::string& pattern, int16_t attributes, int16_t& status, std::string& entry) {
+  for (;;) {
+    std::optional<dir_entry> match = next_match(pattern, attributes, status, entry);
+    if (!match) return;
+    // A match that went away before it was looked at is no match.
+    if (!impl_->search.fill_details(*match)) {
+      status = search_status::next;
+      continue;
+    }
+    fill_entry(*match, entry);
     return;
   }
-  if (!impl_->searching || impl_->next_match >= impl_->matches.size()) {
-    status = search_status::no_more;
-    return;
-  }
-  const dir_entry& match = impl_->matches[impl_->next_match++];
-  fill_entry(match, entry);
-  disk_name = match.disk_name;
-  status = search_status::found;
+}
+
+void window_kit::find_file_name(const std::string& pattern, int16_t attributes, int16_t& status, std::string& entry,
+                                std::string& disk_name) {
+  std::optional<dir_entry> match = next_match(pattern, attributes, status, entry);
+  if (!match) return;
+  entry[entry_layout::attribute] = char(match->is_directory ? dos_attribute::directory : dos_attribute::archive);
+  put_name(match->name, entry);
+  disk_name = std::move(match->disk_name);
 }
 
 }  // namespace k1

@@ -24,10 +24,22 @@ struct window_kit::impl {
   std::array<window_record, max_windows + 1> windows{};
   bool mono = false;
   std::array<int16_t, last_option + 1> options{};
-  // A snapshot of the last search's matches and how many were handed out.
-  std::vector<dir_entry> matches;
-  size_t next_match = 0;
-  bool searching = false;
+  // The search under way, read as its matches are handed out.
+  directory_search search;
+
+  // The window closed last and the frame count of the screen then. Until
+  // another frame is shown the terminal still shows it: a window opened
+  // in its place with its look never left the screen, and growing it
+  // again would show the cells under it for a frame, then the window.
+  struct closed_window {
+    rect box;
+    rect covered;
+    int kind = 0;
+    uint8_t attr = 0;
+    uint64_t frames_shown = 0;
+    bool valid = false;
+  };
+  closed_window last_closed;
 
   static bool valid_number(int16_t number) { return number >= 1 && number <= max_windows; }
   window_record& window(int16_t number) { return windows[size_t(number)]; }

@@ -76,8 +76,14 @@ int16_t window_kit::open_window(int16_t left, int16_t top, int16_t right, int16_
   window_record& w = impl_->window(window);
   if (w.open) return kit_errors::already_open;
   const rect box{left, top, right, bottom};
-  const window_look look{style & 0xFF, uint8_t(attribute), title};
+  window_look look{style & 0xFF, uint8_t(attribute), title};
   if (const int16_t failure = check_window(box, look, save_area.size()); failure != 0) return failure;
+  const impl::closed_window& closed = impl_->last_closed;
+  const bool shadow = (look.style & style_bits::shadow) != 0;
+  look.still_shown = closed.valid && closed.frames_shown == m_.screen.frames_shown() && closed.box == box &&
+                     (closed.covered != closed.box) == shadow && closed.kind == (look.style & style_bits::frame_kind) &&
+                     closed.attr == look.attr;
+  impl_->last_closed.valid = false;
   open_record(m_, impl_->mono, w, box, look, save_area);
   return window;
 }
@@ -86,6 +92,7 @@ int16_t window_kit::close_window(int16_t window) {
   int16_t failure = 0;
   window_record* w = impl_->find_open(window, failure);
   if (w == nullptr) return failure;
+  impl_->last_closed = {w->box, w->covered, w->kind, w->attr, m_.screen.frames_shown(), true};
   close_record(m_.screen, *w);
   return window;
 }

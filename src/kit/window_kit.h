@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -90,12 +91,17 @@ class window_kit {
   // -1 no more files, -2 other failure, -3 empty pattern or short entry.
   // Entry: char 1 attribute, 2-3 time, 4-5 date, 6-9 size, 10-21 name; a
   // name of more than 12 characters runs on past character 21, whole.
-  // The name in the entry is CP437 text as the screen shows it; the
-  // second form also hands out the name as the disk holds it, which opens
-  // the file even where the text could only show it with "?".
+  // The name in the entry is CP437 text as the screen shows it. The
+  // directory is read as the matches are asked for: one made or removed
+  // meanwhile may or may not be found.
   void find_file(const std::string& pattern, int16_t attributes, int16_t& status, std::string& entry);
-  void find_file(const std::string& pattern, int16_t attributes, int16_t& status, std::string& entry,
-                 std::string& disk_name);
+  // The same search for a list of names: the entry gets its attribute and
+  // name only, time, date and size keeping what they held, so no file is
+  // looked at beyond its directory entry; `disk_name` gets the name as the
+  // disk holds it, which opens the file even where the text could only
+  // show it with "?".
+  void find_file_name(const std::string& pattern, int16_t attributes, int16_t& status, std::string& entry,
+                      std::string& disk_name);
 
   bool is_open(int16_t number) const;
 
@@ -110,6 +116,8 @@ class window_kit {
 
  private:
   struct impl;
+  std::optional<dir_entry> next_match(const std::string& pattern, int16_t attributes, int16_t& status,
+                                      const std::string& entry);
   machine& m_;
   std::shared_ptr<impl> impl_;
 };

@@ -104,7 +104,7 @@ void open_record(machine& m, bool mono, window_record& w, const rect& box, const
   save_cells(m.screen, w, save_area);
 
   painter paint(m.screen, mono);
-  if (look.style & style_bits::grow) grow_from_centre(m, paint, box, w.kind, w.attr);
+  if ((look.style & style_bits::grow) && !look.still_shown) grow_from_centre(m, paint, box, w.kind, w.attr);
   draw_body(paint, box, w.kind, w.attr);
   draw_title(paint, w, look.title);
   if (look.style & style_bits::shadow) draw_shadow(paint, box);

@@ -41,6 +41,9 @@ struct window_look {
   int style = 0;
   uint8_t attr = 0;
   std::string_view title;  // CP437
+  // The terminal still shows a window of this rectangle and look, closed
+  // since the last frame: the window is drawn in place without growing.
+  bool still_shown = false;
 };
 
 // The number of save-area elements a window of this rectangle and style needs.

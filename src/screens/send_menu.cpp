@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/bounded_selection.h"
 #include "screens/bank_check.h"
 #include "screens/bank_viewer.h"
 #include "shell/screen.h"
@@ -66,36 +67,37 @@ void report_names_left_out(program& p, int left_out) {
   show_message_for_a_while(p);
 }
 
-std::vector<name_entry> search_bank_files(program& p) {
-  std::vector<name_entry> found;
+// The order of the list: the text as shown, then the bytes on disk, so
+// that of two names shown alike the same one is kept every time.
+struct list_order {
+  bool operator()(const name_entry& a, const name_entry& b) const {
+    if (sorts_after(b.text, a.text)) return true;
+    if (sorts_after(a.text, b.text)) return false;
+    return a.disk_name < b.disk_name;
+  }
+};
+
+// Fills the name table with the sorted names of the bank files. When more
+// match than the table holds, the first ones in sorted order are kept:
+// they are picked while the directory is read, so no more names are held
+// than the table takes.
+void gather_names(program& p) {
+  program_state& st = p.st;
+  st.list_filespec = "*.k1";
+  bounded_selection<name_entry, list_order> kept(name_table_size);
   int16_t status = 0;
   for (;;) {
     std::string entry(find_entry_length, ' ');
     std::string disk_name;
-    p.kit.find_file(p.st.list_filespec, search_directories_too, status, entry, disk_name);
+    p.kit.find_file_name(st.list_filespec, search_directories_too, status, entry, disk_name);
     if (status != 1) break;  // no more matches, or the search failed
-    found.push_back({name_in_entry(entry), std::move(disk_name)});
+    kept.offer({name_in_entry(entry), std::move(disk_name)});
   }
-  return found;
-}
-
-// Fills the name table with the sorted names of the bank files. When more
-// match than the table holds, the first ones in sorted order are kept.
-void gather_names(program& p) {
-  program_state& st = p.st;
-  st.list_filespec = "*.k1";
-  std::vector<name_entry> found = search_bank_files(p);
   if (st.name_table.size() < name_table_size) st.name_table.resize(name_table_size);
-
-  st.files_left_out = 0;
-  if (found.size() > name_table_size) {
-    std::stable_sort(found.begin(), found.end(),
-                     [](const name_entry& a, const name_entry& b) { return sorts_after(b.text, a.text); });
-    st.files_left_out = int(found.size()) - name_table_size;
-    found.resize(name_table_size);
-  }
-  std::copy(found.begin(), found.end(), st.name_table.begin());
-  st.last_index = int16_t(int(found.size()) - 1);
+  st.files_left_out = int(kept.left_out());
+  const std::vector<name_entry> names = kept.take_sorted();
+  std::copy(names.begin(), names.end(), st.name_table.begin());
+  st.last_index = int16_t(int(names.size()) - 1);
   sort_names(st, st.last_index);
   if (st.files_left_out > 0) report_names_left_out(p, st.files_left_out);
 }

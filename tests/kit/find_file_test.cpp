@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "kit_fixture.h"
 
@@ -183,26 +184,58 @@ TEST_F(find_file_test, status_codes) {
   EXPECT_EQ(status, -2);
 }
 
-TEST_F(find_file_test, the_matches_are_taken_when_the_search_starts) {
+// The directory is read as the matches are asked for: a file removed
+// before its turn is not handed out, and a new first search sees the
+// directory as it is now.
+TEST_F(find_file_test, a_file_removed_during_the_search_is_not_handed_out) {
   t.dir.write("A.K1", "x");
   t.dir.write("B.K1", "x");
   int16_t status = 0;
   std::string entry(entry_length, ' ');
   kit.find_file("*.k1", 0, status, entry);
   ASSERT_EQ(status, 1);
+  const std::string first = name_of(entry);
+  const std::string other = first == "A.K1" ? "B.K1" : "A.K1";
+  std::filesystem::remove(t.dir.path() / other);
   t.dir.write("C.K1", "x");
-  std::filesystem::remove(t.dir.path() / "B.K1");
-  int found = 1;
   for (;;) {
     kit.find_file("*.k1", 0, status, entry);
     if (status != 1) break;
-    ++found;
+    EXPECT_NE(name_of(entry), other);
   }
-  EXPECT_EQ(found, 2);
-  // A new first search sees the directory as it is now.
+  EXPECT_EQ(status, -1);
   std::vector<std::string> names = all_names("*.k1", 0);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"A.K1", "C.K1"}));
+  EXPECT_EQ(names, (std::vector<std::string>{first, "C.K1"}));
+}
+
+// A list of names needs no more than the directory says: attribute and
+// name, the rest of the entry as it was, and the name's own bytes.
+TEST_F(find_file_test, the_name_search_fills_in_attribute_and_name_only) {
+  t.dir.write("bank.k1", std::string(2826, 'b'));
+  t.dir.write("caf\xc3\xa9.k1", "x");
+  std::filesystem::create_directory(t.dir.path() / "banks.k1");
+  std::filesystem::create_symlink(t.dir.path() / "bank.k1", t.dir.path() / "link.k1");
+  std::filesystem::create_symlink(t.dir.path() / "gone.k1", t.dir.path() / "broken.k1");
+  std::map<std::string, std::pair<uint8_t, std::string>> found;  // name: attribute, disk name
+  int16_t status = 0;
+  for (;;) {
+    std::string entry(entry_length, 'x');
+    std::string disk_name;
+    kit.find_file_name("*.k1", 16, status, entry, disk_name);
+    if (status != 1) break;
+    EXPECT_EQ(entry.substr(1, 8), "xxxxxxxx") << name_of(entry);
+    found[name_of(entry)] = {uint8_t(entry[0]), disk_name};
+    ASSERT_LT(found.size(), 10u);
+  }
+  EXPECT_EQ(status, -1);
+  const std::map<std::string, std::pair<uint8_t, std::string>> expected = {
+      {"bank.k1", {0x20, "bank.k1"}},
+      {"banks.k1", {0x10, "banks.k1"}},
+      {"caf\x82.k1", {0x20, "caf\xc3\xa9.k1"}},
+      {"link.k1", {0x20, "link.k1"}},
+  };
+  EXPECT_EQ(found, expected);
 }
 
 }  // namespace

@@ -234,6 +234,52 @@ TEST(window_growth, grows_in_brief_presented_frames_and_ends_like_a_plain_window
   EXPECT_EQ(m.screen.cells(), grown);
 }
 
+// A window closed and opened again with the same rectangle and look
+// before a frame shows the cells under it never left the terminal: it is
+// drawn in place, without growing over what the terminal never showed.
+TEST(window_growth, a_window_opened_where_one_just_closed_is_drawn_in_place) {
+  virtual_clock clock;
+  animation_host host(clock);
+  io_bus bus(clock);
+  temp_dir dir;
+  file_system files(dir.path());
+  machine m(host, clock, bus, files);
+  window_kit kit(m);
+  kit.init_windows(4);
+  std::vector<int16_t> save(901);
+
+  ASSERT_EQ(kit.open_window(1, 21, 80, 25, 137, 49, "", save, 3), 3);
+  const screen_cells fresh = m.screen.cells();
+  ASSERT_FALSE(host.delays.empty());
+  kit.print_in_window(3, "Reading Directory...");
+  kit.close_window(3);
+  host.delays.clear();
+  ASSERT_EQ(kit.open_window(1, 21, 80, 25, 137, 49, "", save, 3), 3);
+  EXPECT_TRUE(host.delays.empty());
+  EXPECT_EQ(m.screen.cells(), fresh);
+
+  struct other_case {
+    const char* what;
+    bool present_between;
+    int16_t right, style, attribute;
+  };
+  const other_case grows_again[] = {
+      {"a frame showed the cells under it", true, 80, 137, 49},
+      {"another rectangle", false, 79, 137, 49},
+      {"another frame", false, 80, 130, 49},
+      {"another attribute", false, 80, 137, 78},
+  };
+  for (const other_case& c : grows_again) {
+    kit.close_window(3);
+    ASSERT_EQ(kit.open_window(1, 21, 80, 25, 137, 49, "", save, 3), 3) << c.what;
+    kit.close_window(3);
+    if (c.present_between) m.present();
+    host.delays.clear();
+    ASSERT_EQ(kit.open_window(1, 21, c.right, 25, c.style, c.attribute, "", save, 3), 3) << c.what;
+    EXPECT_FALSE(host.delays.empty()) << c.what;
+  }
+}
+
 TEST_F(window_test, clear_window_blanks_the_interior_and_homes_the_print_position) {
   ASSERT_EQ(kit.open_window(10, 5, 20, 8, 1, 49, "", save, 1), 1);
   kit.print_in_window(1, "abcdefghijklmn");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,51 @@ TEST_F(send_list, more_files_than_the_table_keeps_the_first_in_order_and_says_ho
   h.check([&] {
     EXPECT_TRUE(listed_anywhere("N256.K1"));
     EXPECT_FALSE(listed_anywhere("N257.K1"));
+  });
+  h.press(escape_key());
+  run_send();
+}
+
+// Names made in a shuffled order, with blanks, full stops and characters
+// outside ASCII, two that show alike and a subdirectory: the table holds
+// the first 257 of the whole sorted list, and the rest are counted.
+TEST_F(send_list, the_table_keeps_the_first_names_of_the_whole_sort_whatever_the_order_on_disk) {
+  const std::vector<std::string> pieces = {"A", "B", "a", "_", "-", " ", ".", "9", "\xc3\xa9", "\xe6\x97\xa5"};
+  std::mt19937 random(43);
+  // Two names that show alike, early in the order.
+  std::vector<std::string> disk_names = {" \xe6\x97\xa5.k1", " \xe6\x9c\xac.k1"};
+  while (disk_names.size() < 600) {
+    std::string stem;
+    const size_t length = 2 + random() % 8;
+    for (size_t k = 0; k < length; ++k) stem += pieces[random() % pieces.size()];
+    const std::string name = stem + (random() % 2 ? ".K1" : ".k1");
+    if (std::find(disk_names.begin(), disk_names.end(), name) == disk_names.end()) disk_names.push_back(name);
+  }
+  std::shuffle(disk_names.begin(), disk_names.end(), random);
+  for (const std::string& name : disk_names) {
+    if (name == disk_names.front()) {
+      std::filesystem::create_directory(h.tm.dir.path() / name);
+    } else {
+      write_bank(name);
+    }
+  }
+  std::vector<name_entry> all;
+  for (const std::string& name : disk_names) {
+    std::string text = name_on_screen(name);
+    if (text.size() < 12) text.resize(12, ' ');
+    all.push_back({text, name});
+  }
+  std::sort(all.begin(), all.end(), [](const name_entry& a, const name_entry& b) {
+    return a.text != b.text ? a.text < b.text : a.disk_name < b.disk_name;
+  });
+  const auto alike = std::adjacent_find(all.begin(), all.end(),
+                                        [](const name_entry& a, const name_entry& b) { return a.text == b.text; });
+  ASSERT_LT(alike - all.begin(), 256) << "two names that show alike, inside the table";
+  h.check([&] {
+    EXPECT_EQ(h.p.st.files_left_out, 600 - 257);
+    EXPECT_EQ(h.p.st.last_index, 256);
+    ASSERT_EQ(h.p.st.name_table.size(), 257u);
+    EXPECT_EQ(h.p.st.name_table, std::vector<name_entry>(all.begin(), all.begin() + 257));
   });
   h.press(escape_key());
   run_send();

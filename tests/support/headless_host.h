@@ -17,7 +17,10 @@ class headless_host : public host {
   explicit headless_host(virtual_clock& time) : time_(time) {}
 
   void read_input(keyboard&, mouse_state&) override {}
-  void present(const text_screen&, const mouse_state&) override { ++presents; }
+  void present(const text_screen& screen, const mouse_state&) override {
+    screen.note_shown();
+    ++presents;
+  }
   // A real descriptor (a pipe, a socket) is looked at, never waited for.
   std::vector<int> wait(double until, const std::vector<int>& fds, wait_reason reason) override {
     if (reason == wait_reason::user && on_user_wait) on_user_wait();

@@ -2,7 +2,9 @@
 // fixed screen of CP437 characters and colours, and logs each key and
 // mouse press it gets. Enter ends it with status 0; 'c' raises SIGSEGV,
 // 'a' aborts and 'x' throws an exception nobody catches, so the tests can
-// check that the terminal comes back from every way out.
+// check that the terminal comes back from every way out. 'r' writes every
+// cell again with what it holds and puts a star at row 10, column 40, so
+// the tests can see what a frame that changes one cell sends.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,12 @@ void draw(k1::text_screen& screen, int video_mode) {
   screen.show_cursor(true);
 }
 
+void rewrite_with_a_star(k1::text_screen& screen) {
+  for (int r = 1; r <= k1::screen_rows; ++r)
+    for (int c = 1; c <= k1::screen_columns; ++c) screen.put(r, c, screen.at(r, c).ch, screen.at(r, c).attr);
+  screen.put(10, 40, '*', k1::attribute_of(15, 2));
+}
+
 void log_line(k1::text_screen& screen, int row, const std::string& text) {
   screen.place_cursor(row, 1);
   screen.write(text + std::string(60 - text.size(), ' '));
@@ -65,6 +73,10 @@ int run() {
       if (k->ch == 'c') std::raise(SIGSEGV);
       if (k->ch == 'a') std::abort();
       if (k->ch == 'x') throw std::runtime_error("the probe was asked to fail");
+      if (k->ch == 'r') {
+        rewrite_with_a_star(screen);
+        continue;
+      }
       log_line(screen, 22 + logged % 3,
                "key " + std::to_string(k->ch) + " " + std::to_string(k->scan) + " " + std::to_string(k->shift));
       ++logged;

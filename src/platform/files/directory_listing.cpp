@@ -5,11 +5,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <utility>
 
+#include "platform/files/bounded_selection.h"
 #include "platform/files/directory_scan.h"
 #include "platform/files/file_errors.h"
 #include "platform/files/file_system.h"
@@ -115,54 +118,6 @@ listing_target target_of(const file_system& fs, const std::string& filespec) {
   return t;
 }
 
-std::string header(const std::filesystem::path& dir) {
-  struct statvfs vfs {};
-  unsigned long serial = 0;
-  if (::statvfs(dir.c_str(), &vfs) == 0) serial = static_cast<unsigned long>(vfs.f_fsid) & 0xFFFFFFFFul;
-  char serial_text[16];
-  std::snprintf(serial_text, sizeof serial_text, "%04lX-%04lX", serial >> 16, serial & 0xFFFFul);
-  std::string text;
-  text += std::string(" Volume in drive C has no label") + line_end;
-  text += std::string(" Volume Serial Number is ") + serial_text + line_end;
-  text += " Directory of  " + display_path(dir) + line_end;
-  text += line_end;
-  return text;
-}
-
-std::string summary(const std::filesystem::path& dir, const std::vector<dir_entry>& entries) {
-  uint64_t files = 0, bytes = 0;
-  for (const auto& e : entries) {
-    if (e.is_directory) continue;
-    ++files;
-    bytes += e.size;
-  }
-  struct statvfs vfs {};
-  uint64_t free_bytes = 0;
-  if (::statvfs(dir.c_str(), &vfs) == 0) free_bytes = uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
-  return right_aligned(std::to_string(files), 9) + " File(s)" + right_aligned(std::to_string(bytes), 10) + " bytes" +
-         line_end + std::string(17, ' ') + right_aligned(std::to_string(free_bytes), 10) + " bytes free" + line_end;
-}
-
-// The text of the listing. A filespec that matches nothing or names a
-// missing or unreadable directory is reported in the listing, not thrown.
-std::string listing_text(const file_system& fs, const std::string& filespec) {
-  const listing_target t = target_of(fs, filespec);
-  std::string text = header(t.dir);
-  if (t.impossible) return text + "File Not Found" + line_end;
-
-  std::vector<dir_entry> entries;
-  const bool root = display_path(t.dir) == "/";
-  const int err = files_detail::is_a_directory(t.dir)
-                      ? files_detail::scan_directory(t.dir, t.pattern, {true, !root}, entries)
-                      : ENOENT;
-  if (err == ENOENT || err == ENOTDIR) return text + "Path Not Found" + line_end;
-  if (err == EACCES || err == EPERM) return text + "Access Denied" + line_end;
-  if (err != 0) throw_errno(err, "list", t.dir);
-  if (entries.empty()) return text + "File Not Found" + line_end;
-  for (const auto& e : entries) text += entry_line(e) + line_end;
-  return text + summary(t.dir, entries);
-}
-
 void write_text(int fd, const std::string& text, const std::filesystem::path& path) {
   size_t done = 0;
   while (done < text.size()) {
@@ -174,9 +129,168 @@ void write_text(int fd, const std::string& text, const std::filesystem::path& pa
   }
 }
 
+// The listing file's text, in chunks rather than all at once.
+class listing_writer {
+ public:
+  listing_writer(int fd, const std::filesystem::path& path) : fd_(fd), path_(path) {}
+  void line(const std::string& text) {
+    buffer_ += text;
+    buffer_ += line_end;
+    if (buffer_.size() >= chunk) flush();
+  }
+  void flush() {
+    write_text(fd_, buffer_, path_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t chunk = 64 * 1024;
+  int fd_;
+  const std::filesystem::path& path_;
+  std::string buffer_;
+};
+
+void write_header(listing_writer& out, const std::filesystem::path& dir) {
+  struct statvfs vfs {};
+  unsigned long serial = 0;
+  if (::statvfs(dir.c_str(), &vfs) == 0) serial = static_cast<unsigned long>(vfs.f_fsid) & 0xFFFFFFFFul;
+  char serial_text[16];
+  std::snprintf(serial_text, sizeof serial_text, "%04lX-%04lX", serial >> 16, serial & 0xFFFFul);
+  out.line(" Volume in drive C has no label");
+  out.line(std::string(" Volume Serial Number is ") + serial_text);
+  out.line(" Directory of  " + display_path(dir));
+  out.line("");
+}
+
+// An entry that may make one of the listing's lines. Its line begins with
+// its name field, known from the directory; the size, date and time after
+// it are read from the file only when the line is written, or when the
+// name fields leave the order of two lines open.
+struct listed_entry {
+  std::string key;
+  mutable dir_entry entry;
+  mutable std::optional<std::string> line;
+  mutable bool gone = false;  // the file went away before it was looked at
+
+  const std::string& whole_line(const files_detail::directory_reader& reader) const {
+    if (!line) {
+      gone = !reader.fill_details(entry);
+      line = gone ? key : entry_line(entry);
+    }
+    return *line;
+  }
+};
+
+// Byte order of the lines the entries make. Two name fields that differ
+// before either ends decide it alone; where one is the other's beginning,
+// the rest of the lines does.
+struct line_order {
+  const files_detail::directory_reader* reader;
+  bool operator()(const listed_entry& a, const listed_entry& b) const {
+    const size_t common = std::min(a.key.size(), b.key.size());
+    const int c = a.key.compare(0, common, b.key, 0, common);
+    if (c != 0) return c < 0;
+    return a.whole_line(*reader) < b.whole_line(*reader);
+  }
+};
+
+struct listing_totals {
+  uint64_t files = 0;
+  uint64_t bytes = 0;
+  size_t left_out = 0;
+};
+
+bool is_uncounted(const std::string& key, const listing_limit& limit) {
+  return std::any_of(limit.uncounted_prefixes.begin(), limit.uncounted_prefixes.end(),
+                     [&](const std::string& prefix) { return key.starts_with(prefix); });
+}
+
+// Writes the entries' lines: the uncounted ones as they come, then the
+// kept ones in byte order. False when nothing matched.
+bool write_entries(listing_writer& out, files_detail::directory_reader& reader, const std::filesystem::path& dir,
+                   const listing_limit& limit, listing_totals& totals) {
+  bounded_selection<listed_entry, line_order> kept(limit.most_lines, line_order{&reader});
+  bool matched = false;
+  dir_entry e;
+  int err = 0;
+  while (reader.next(e, err)) {
+    matched = true;
+    std::string key = name_field(e.name);
+    // "." and "..", and what the reader drops, stand apart from the order.
+    if (e.name == "." || e.name == ".." || is_uncounted(key, limit)) {
+      if (!reader.fill_details(e)) continue;
+      out.line(entry_line(e));
+      if (!e.is_directory) {
+        ++totals.files;
+        totals.bytes += e.size;
+      }
+      continue;
+    }
+    if (!e.is_directory) ++totals.files;
+    kept.offer(listed_entry{std::move(key), std::move(e), std::nullopt, false});
+  }
+  if (err != 0) throw_errno(err, "list", dir);
+  totals.left_out = kept.left_out();
+  for (const listed_entry& l : kept.take_sorted()) {
+    const std::string& line = l.whole_line(reader);
+    if (l.gone) {
+      if (!l.entry.is_directory) --totals.files;
+      continue;
+    }
+    out.line(line);
+    if (!l.entry.is_directory) totals.bytes += l.entry.size;
+  }
+  return matched;
+}
+
+// The number of files, and their bytes unless lines were left out: those
+// files were never looked at.
+void write_summary(listing_writer& out, const std::filesystem::path& dir, const listing_totals& totals) {
+  std::string files = right_aligned(std::to_string(totals.files), 9) + " File(s)";
+  if (totals.left_out == 0) files += right_aligned(std::to_string(totals.bytes), 10) + " bytes";
+  out.line(files);
+  struct statvfs vfs {};
+  uint64_t free_bytes = 0;
+  if (::statvfs(dir.c_str(), &vfs) == 0) free_bytes = uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
+  out.line(std::string(17, ' ') + right_aligned(std::to_string(free_bytes), 10) + " bytes free");
+}
+
+// The listing, written as the directory is read. A filespec that matches
+// nothing or names a missing or unreadable directory is reported in the
+// listing, not thrown. Returns the number of lines left out.
+size_t write_listing(listing_writer& out, const file_system& fs, const std::string& filespec,
+                     const listing_limit& limit) {
+  const listing_target t = target_of(fs, filespec);
+  write_header(out, t.dir);
+  if (t.impossible) {
+    out.line("File Not Found");
+    return 0;
+  }
+  files_detail::directory_reader reader;
+  const bool root = display_path(t.dir) == "/";
+  const int err = files_detail::is_a_directory(t.dir) ? reader.open(t.dir, t.pattern, {true, !root}) : ENOENT;
+  if (err == ENOENT || err == ENOTDIR) {
+    out.line("Path Not Found");
+    return 0;
+  }
+  if (err == EACCES || err == EPERM) {
+    out.line("Access Denied");
+    return 0;
+  }
+  if (err != 0) throw_errno(err, "list", t.dir);
+  listing_totals totals;
+  if (!write_entries(out, reader, t.dir, limit, totals)) {
+    out.line("File Not Found");
+    return 0;
+  }
+  write_summary(out, t.dir, totals);
+  return totals.left_out;
+}
+
 }  // namespace
 
-void file_system::write_directory_listing(const std::string& filespec, const std::string& output_name) {
+size_t file_system::write_directory_listing(const std::string& filespec, const std::string& output_name,
+                                            const listing_limit& limit) {
   files_detail::check_name(output_name);
   check_fault("list", cwd_ / name_on_disk(filespec));
   const auto out = cwd_ / name_on_disk(output_name);
@@ -195,10 +309,12 @@ void file_system::write_directory_listing(const std::string& filespec, const std
   try {
     // Made after the file exists, so the listing shows its own entry as
     // DOS does; the program drops that line.
-    const std::string text = listing_text(*this, filespec);
     check_fault("write", out);
-    write_text(fd, text, out);
+    listing_writer writer(fd, out);
+    const size_t left_out = write_listing(writer, *this, filespec, limit);
+    writer.flush();
     if (::close(std::exchange(fd, -1)) != 0 && errno != EINTR) throw_errno(errno, "write", out);
+    return left_out;
   } catch (...) {
     if (fd >= 0) ::close(fd);
     ::unlink(out.c_str());

@@ -3,6 +3,7 @@
 // byte-addressed access or as text; names resolved without regard to case,
 // as DOS does. Names cross here: CP437 text on the program's side, UTF-8
 // on the disk (file_name). Every failure throws dos_error.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,45 @@ struct dir_entry {
   bool is_directory = false;
   bool read_only = false;
   int64_t modified = 0;  // seconds since the epoch, local time for display
+};
+
+namespace files_detail {
+class directory_reader;
+}
+
+// A directory search under way: its matches one at a time as the
+// directory is read, so no more of the directory is held than the match in
+// hand. A match comes with its names and its kind; its size, time and
+// protection are read only when asked for.
+class directory_search {
+ public:
+  directory_search();  // matches nothing
+  ~directory_search();
+  directory_search(directory_search&&) noexcept;
+  directory_search& operator=(directory_search&&) noexcept;
+
+  // The next match; nothing after the last. A directory that cannot be
+  // read on throws dos_error.
+  std::optional<dir_entry> next();
+  // Reads the match's size, time and protection now: false when it is gone.
+  bool fill_details(dir_entry& entry) const;
+
+ private:
+  friend class file_system;
+  std::unique_ptr<files_detail::directory_reader> reader_;
+  std::filesystem::path dir_;
+};
+
+// How much of a listing its reader keeps. Of the entry lines that do not
+// begin with one of `uncounted_prefixes`, only the `most_lines` lowest in
+// byte order are written; the others are counted and left out, their
+// files never looked at beyond their directory entries. Lines that begin
+// with one of `uncounted_prefixes` are written as they come (the reader
+// drops them). A listing that leaves lines out sums no sizes: its summary
+// gives the number of files only.
+struct listing_limit {
+  size_t most_lines = SIZE_MAX;
+  std::vector<std::string> uncounted_prefixes;
 };
 
 // Injected faults: asked before each operation on a path; a non-zero errno
@@ -78,13 +118,18 @@ class file_system {
   // `include_directories` is attribute 16. The pattern is CP437 text and
   // may hold a directory part; its name part is matched against each
   // name's CP437 form, a character for a character.
+  // open_search reads the directory as its matches are taken; search
+  // takes them all at once, details included, sorted by name.
+  directory_search open_search(const std::string& pattern, bool include_directories) const;
   std::vector<dir_entry> search(const std::string& pattern, bool include_directories) const;
 
   // Writes the DOS-style directory listing of `filespec` (CP437) to
   // `output_name` in the current directory, replacing an earlier file of
   // that name. The filespec is only ever matched as a name pattern. The
-  // listing is CP437 text, names and directory included.
-  void write_directory_listing(const std::string& filespec, const std::string& output_name);
+  // listing is CP437 text, names and directory included. Returns the
+  // number of entry lines `limit` left out.
+  size_t write_directory_listing(const std::string& filespec, const std::string& output_name,
+                                 const listing_limit& limit = {});
 
   void set_fault_hook(fault_hook hook) { fault_ = std::move(hook); }
 

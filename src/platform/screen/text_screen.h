@@ -61,6 +61,12 @@ class text_screen {
   // Bumped on every change; lets a presenter skip unchanged frames.
   uint64_t version() const { return version_; }
 
+  // The frames a host has shown of this screen: each present counts one,
+  // so the window kit can tell whether the terminal still shows a window
+  // it has just closed. Showing the screen does not change it.
+  void note_shown() const { ++frames_shown_; }
+  uint64_t frames_shown() const { return frames_shown_; }
+
   const std::array<cell, screen_rows * screen_columns>& cells() const { return cells_; }
 
  private:
@@ -74,6 +80,7 @@ class text_screen {
   bool pending_wrap_ = false;
   bool cursor_shown_ = false;  // line entry shows it while it reads
   uint64_t version_ = 0;
+  mutable uint64_t frames_shown_ = 0;
 };
 
 }  // namespace k1

@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/mouse_decoder.h"
+#include "platform/terminal/resize_notice.h"
 
 namespace k1 {
 namespace {
@@ -164,6 +166,7 @@ struct terminal_host::state {
 
   const clock& time;
   std::unique_ptr<terminal_restore_guard> guard;
+  std::unique_ptr<resize_notice> resizes;
   SCREEN* curses_screen = nullptr;
   std::string alternate_enter;
   std::string alternate_leave;
@@ -195,6 +198,7 @@ struct terminal_host::state {
   void set_up_colours();
   void set_up_mouse();
   void set_up_keys();
+  void take_new_size();
   void update_geometry();
   void update_reset_bytes();
   void draw_notice();
@@ -211,6 +215,7 @@ void terminal_host::state::open_terminal() {
     throw std::runtime_error("K1 Tonquill needs a terminal: standard input and output must be a terminal.");
   }
   guard = std::make_unique<terminal_restore_guard>(STDOUT_FILENO);
+  resizes = std::make_unique<resize_notice>();
   const terminal_fitness fitness = fitness_of_terminal();
   if (fitness == terminal_fitness::usable) curses_screen = newterm(nullptr, stdout, stdin);
   if (curses_screen == nullptr) {
@@ -302,6 +307,14 @@ void terminal_host::state::set_up_keys() {
       if (auto key = decode_key(s.code, true)) bound_keys[code] = *key;
     }
   }
+}
+
+// The size the terminal has now, told to curses without a repaint of its
+// own: the host repaints once, from its frame.
+void terminal_host::state::take_new_size() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  if (is_term_resized(size.ws_row, size.ws_col)) resize_term(size.ws_row, size.ws_col);
 }
 
 void terminal_host::state::update_geometry() {
@@ -417,6 +430,7 @@ void terminal_host::state::close_terminal() {
   if (needs_new_line) write_to_terminal("\n");
   delscreen(curses_screen);
   curses_screen = nullptr;
+  resizes.reset();
 }
 
 terminal_host::terminal_host(const clock& time) : s_(std::make_unique<state>(time)) {
@@ -433,6 +447,7 @@ terminal_host::~terminal_host() { s_->close_terminal(); }
 
 void terminal_host::read_input(keyboard& keys, mouse_state& mouse) {
   throw_if_terminal_signal();
+  if (s_->resizes && s_->resizes->take()) s_->resized = true;
   mouse.present = s_->mouse_available;
   for (int n = 0; n < max_inputs_per_read; ++n) {
     wint_t input = 0;
@@ -444,10 +459,12 @@ void terminal_host::read_input(keyboard& keys, mouse_state& mouse) {
 
 void terminal_host::present(const text_screen& screen, const mouse_state& mouse) {
   state& s = *s_;
+  screen.note_shown();
   s.last_screen = &screen;
   s.last_mouse = &mouse;
   if (s.resized) {
     s.resized = false;
+    s.take_new_size();
     s.update_geometry();
     s.update_reset_bytes();
     werase(stdscr);
@@ -484,6 +501,7 @@ std::vector<int> terminal_host::wait(double until, const std::vector<int>& fds, 
   std::vector<pollfd> polled;
   polled.push_back({STDIN_FILENO, POLLIN, 0});
   if (terminal_signal_fd() >= 0) polled.push_back({terminal_signal_fd(), POLLIN, 0});
+  if (s_->resizes && s_->resizes->fd() >= 0) polled.push_back({s_->resizes->fd(), POLLIN, 0});
   const size_t first_link = polled.size();
   for (int fd : fds) polled.push_back({fd, POLLIN, 0});
 
@@ -497,7 +515,9 @@ std::vector<int> terminal_host::wait(double until, const std::vector<int>& fds, 
   }
   const int ready = ::ppoll(polled.data(), nfds_t(polled.size()), limit, nullptr);
   throw_if_terminal_signal();
-  // The terminal went away without a hang-up signal: end as if one came.
+  // The terminal went away without a hang-up signal (the program does not
+  // lead its session, and the leader stayed): end as if one came. A
+  // hung-up terminal also reads as readable, with nothing to read.
   if (ready > 0 && hung_up(polled[0].revents)) throw terminal_signal{SIGHUP};
   std::vector<int> readable;
   if (ready <= 0) return readable;

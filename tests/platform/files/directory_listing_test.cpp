@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <random>
 
 #include "files_fixture.h"
 
@@ -234,6 +235,76 @@ TEST_F(directory_listing, lists_five_thousand_entries) {
   EXPECT_EQ(lines[4].substr(0, 12), "F0000    K1 ");
   EXPECT_EQ(lines[5003].substr(0, 12), "F4999    K1 ");
   EXPECT_EQ(lines[5004], "     5000 File(s)      5000 bytes");
+}
+
+// A listing for a reader that keeps few lines: the lowest of them in byte
+// order, exactly those the whole listing would have had, and the count of
+// the rest. What the reader drops is written and not counted; the summary
+// counts the files and, with lines left out, sums no sizes.
+TEST_F(directory_listing, a_limited_listing_writes_the_lowest_lines_and_counts_the_rest) {
+  std::mt19937 random(17);
+  const std::string letters = "AB_.-9 a";
+  for (int i = 0; i < 300; ++i) {
+    std::string name;
+    const size_t length = 1 + random() % 14;
+    for (size_t k = 0; k < length; ++k) name += letters[random() % letters.size()];
+    if (name == "." || name == "..") continue;
+    if (!std::filesystem::exists(dir.path() / name)) dir.write(name, std::string(random() % 5000, 'x'));
+  }
+  std::filesystem::create_directory(dir.path() / "SUBDIR");
+  const auto whole = entries_of(listing("*.*"));
+  const auto is_dropped = [](const std::string& l) { return l.starts_with("K1FILES") || l.starts_with("."); };
+  std::vector<std::string> counted;
+  for (size_t i = 0; i + 2 < whole.size(); ++i) {
+    if (!is_dropped(whole[i])) counted.push_back(whole[i]);
+  }
+  std::sort(counted.begin(), counted.end());
+  ASSERT_GT(counted.size(), 100u);
+
+  const size_t left_out = fs.write_directory_listing("*.*", listing_file, listing_limit{40, {"K1FILES", "."}});
+  EXPECT_EQ(left_out, counted.size() - 40);
+  fs.open_text(1, listing_file);
+  std::vector<std::string> lines;
+  while (!fs.at_end(1)) lines.push_back(fs.read_line(1));
+  fs.close(1);
+  const auto entries = entries_of(lines);
+  ASSERT_GE(entries.size(), 42u);
+  std::vector<std::string> kept, dropped;
+  for (size_t i = 0; i + 2 < entries.size(); ++i) (is_dropped(entries[i]) ? dropped : kept).push_back(entries[i]);
+  EXPECT_EQ(kept, std::vector<std::string>(counted.begin(), counted.begin() + 40));
+  EXPECT_TRUE(std::any_of(dropped.begin(), dropped.end(), [](const std::string& l) { return l.starts_with("K1FILES  $$$"); }));
+  EXPECT_TRUE(std::any_of(dropped.begin(), dropped.end(), [](const std::string& l) { return l.starts_with(".            <DIR>"); }));
+  const std::string whole_summary = whole[whole.size() - 2];
+  EXPECT_EQ(entries[entries.size() - 2], whole_summary.substr(0, whole_summary.find(" File(s)") + 8));
+  EXPECT_NE(entries.back().find(" bytes free"), std::string::npos);
+}
+
+// Where one name field is the beginning of another, the sizes after them
+// decide the order of the lines, as they do in the whole listing.
+TEST_F(directory_listing, names_that_leave_the_order_open_are_ordered_by_their_whole_lines) {
+  dir.write("AB.K1", std::string(22, 'x'));             // "AB       K1 " then "       22"
+  dir.write("AB       K1", std::string(1111, 'x'));     // the same field, then "     1111"
+  dir.write("B.K1", std::string(1, 'x'));
+  std::filesystem::resize_file(dir.write("ABCDEFGHIJKLM", std::string()), 123456789);  // "ABCDEFGHIJKLM " then "123456789"
+  dir.write("ABCDEFGHIJKLM   9", std::string(1, 'x'));  // the longer field sorts first
+  for (size_t most = 1; most <= 5; ++most) {
+    auto whole = entries_of(listing("*.*"));
+    whole.resize(whole.size() - 2);
+    whole.erase(std::remove_if(whole.begin(), whole.end(), [](const std::string& l) { return l.starts_with("K1FILES") || l.starts_with("."); }),
+                whole.end());
+    std::sort(whole.begin(), whole.end());
+    ASSERT_EQ(whole.size(), 5u);
+    EXPECT_EQ(fs.write_directory_listing("*.*", listing_file, listing_limit{most, {"K1FILES"}}), 5 - most);
+    fs.open_text(1, listing_file);
+    std::vector<std::string> lines;
+    while (!fs.at_end(1)) lines.push_back(fs.read_line(1));
+    fs.close(1);
+    auto kept = entries_of(lines);
+    kept.resize(kept.size() - 2);
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const std::string& l) { return l.starts_with("K1FILES") || l.starts_with("."); }),
+               kept.end());
+    EXPECT_EQ(kept, std::vector<std::string>(whole.begin(), whole.begin() + std::ptrdiff_t(most))) << most;
+  }
 }
 
 }  // namespace

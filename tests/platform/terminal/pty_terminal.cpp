@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -36,6 +37,13 @@ void write_back(const char* bytes, size_t length, void* user) {
 
 }  // namespace
 
+int pty_terminal::on_damage(int top, int bottom, int left, int right, void* user) {
+  auto* self = static_cast<pty_terminal*>(user);
+  for (int r = std::max(top, 0); r < bottom && r < self->rows_; ++r)
+    for (int c = std::max(left, 0); c < right && c < self->columns_; ++c) ++self->writes_[size_t(r * self->columns_ + c)];
+  return 1;
+}
+
 int pty_terminal::on_property(int prop, void* value, void* user) {
   auto* self = static_cast<pty_terminal*>(user);
   const auto* v = static_cast<const VTermValue*>(value);
@@ -62,9 +70,15 @@ pty_terminal::pty_terminal(const std::string& program, int rows, int columns,
     c.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
       return on_property(int(prop), val, user);
     };
+    c.damage = [](VTermRect rect, void* user) {
+      return on_damage(rect.start_row, rect.end_row, rect.start_col, rect.end_col, user);
+    };
     return c;
   }();
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  // Every cell written is told one by one, so a cell written twice counts twice.
+  vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_CELL);
+  writes_.assign(size_t(rows) * size_t(columns), 0);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 
@@ -109,6 +123,7 @@ void pty_terminal::pump(int timeout_ms) {
   for (;;) {
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
+    bytes_read_ += size_t(n);
     vterm_input_write(vt_, buffer, size_t(n));
   }
   vterm_screen_flush_damage(screen_);
@@ -122,11 +137,19 @@ void pty_terminal::resize(int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
+  writes_.assign(size_t(rows) * size_t(columns), 0);
   vterm_set_size(vt_, rows, columns);
+  // What the emulator itself redrew on the resize is none of the program's.
+  forget_writes();
   ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
 void pty_terminal::signal(int signal_number) { ::kill(child_, signal_number); }
+
+void pty_terminal::hang_up() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
 
 bool pty_terminal::wait_until(const std::function<bool()>& done, double seconds) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -136,6 +159,25 @@ bool pty_terminal::wait_until(const std::function<bool()>& done, double seconds)
   }
   return true;
 }
+
+void pty_terminal::settle(double quiet, double seconds) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  auto last = std::chrono::steady_clock::now();
+  size_t seen = bytes_read_;
+  while (std::chrono::steady_clock::now() < give_up) {
+    pump(10);
+    if (bytes_read_ != seen) {
+      seen = bytes_read_;
+      last = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - last > std::chrono::duration<double>(quiet)) {
+      return;
+    }
+  }
+}
+
+int pty_terminal::writes_at(int row, int column) const { return writes_[size_t((row - 1) * columns_ + column - 1)]; }
+
+void pty_terminal::forget_writes() { std::fill(writes_.begin(), writes_.end(), 0); }
 
 bool pty_terminal::wait_for_text(const std::string& utf8, double seconds) {
   return wait_until([&] { return screen_contains(utf8); }, seconds);

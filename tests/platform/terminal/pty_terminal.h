@@ -37,10 +37,14 @@ class pty_terminal {
 
   void send(const std::string& bytes);
   void resize(int rows, int columns);
+  // Closes the terminal's side, as a terminal window closed would.
+  void hang_up();
   void signal(int signal_number);
 
   // Reads output until `done` holds; false when it never does.
   bool wait_until(const std::function<bool()>& done, double seconds = 20.0);
+  // Reads output until the program writes nothing for `quiet` seconds.
+  void settle(double quiet = 0.3, double seconds = 20.0);
   bool wait_for_text(const std::string& utf8, double seconds = 20.0);
   // Waits for the program to end and takes in all it wrote: its wait status.
   std::optional<int> wait_exit(double seconds = 20.0);
@@ -49,6 +53,13 @@ class pty_terminal {
   terminal_cell cell(int row, int column) const;
   std::string row_text(int row) const;  // UTF-8
   bool screen_contains(const std::string& utf8) const;
+  // How often a cell was written or erased since the last forget_writes():
+  // a cell drawn once after a clear counts 2.
+  int writes_at(int row, int column) const;
+  void forget_writes();
+  // Bytes the program wrote since it started.
+  size_t bytes_read() const { return bytes_read_; }
+
   int cursor_row() const;
   int cursor_column() const;
   bool cursor_visible() const { return cursor_visible_; }
@@ -62,6 +73,7 @@ class pty_terminal {
  private:
   void pump(int timeout_ms);
   static int on_property(int prop, void* value, void* user);
+  static int on_damage(int top, int bottom, int left, int right, void* user);
 
   int master_ = -1;
   int slave_ = -1;
@@ -74,6 +86,8 @@ class pty_terminal {
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
   bool alternate_screen_ = false;
+  std::vector<int> writes_;  // rows_ x columns_
+  size_t bytes_read_ = 0;
 };
 
 }  // namespace k1::testing

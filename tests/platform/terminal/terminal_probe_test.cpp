@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/screen/cp437.h"
 #include "platform/terminal/colour_map.h"
 #include "platform/terminal/pty_terminal.h"
+#include "support/test_machine.h"
 
 namespace k1::testing {
 namespace {
@@ -119,6 +124,71 @@ TEST(terminal_probe, a_small_terminal_asks_for_80_by_25_until_it_is_resized) {
   ASSERT_TRUE(wait_drawn(t));
   EXPECT_FALSE(t.screen_contains("at least 80 x 25"));
   EXPECT_EQ(uint32_t(t.cell(3, 2).ch), uint32_t(U'☺'));
+}
+
+// A resize repaints the whole screen once: the terminal is cleared and
+// every cell that is not blank is drawn again, none twice, and the screen
+// reads back as it was.
+TEST(terminal_probe, a_resize_draws_the_screen_again_once_and_right) {
+  pty_terminal t(K1_TERMINAL_PROBE, 25, 80, probe_environment());
+  ASSERT_TRUE(wait_drawn(t));
+  t.settle();
+  for (const int rows : {26, 25}) {
+    t.resize(rows, 80);
+    ASSERT_TRUE(t.wait_until([&] { return t.writes_at(25, 80) >= 2 && t.cell(25, 80).ch == U'Z'; })) << rows;
+    t.settle(0.5);
+    for (int b = 0; b < 256; ++b) {
+      ASSERT_EQ(uint32_t(t.cell(3 + b / 64, 1 + b % 64).ch), uint32_t(cp437_to_unicode(uint8_t(b)))) << "byte " << b;
+    }
+    EXPECT_EQ(t.row_text(1).substr(0, 17), "K1 terminal probe");
+    EXPECT_EQ(t.cell(1, 1).background, 4);
+    EXPECT_EQ(t.cell(25, 80).foreground, 10);
+    EXPECT_EQ(t.cursor_row(), 20);
+    EXPECT_EQ(t.cursor_column(), 5);
+    // Cleared once and drawn once; a second repaint would clear and draw
+    // every cell again.
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c) {
+        if (t.cell(r, c).ch != U' ') {
+          EXPECT_EQ(t.writes_at(r, c), 2) << r << ", " << c << " at " << rows << " rows";
+        }
+      }
+  }
+}
+
+// A frame whose cells were all written again with what they held, and one
+// changed, sends that one cell and nothing else.
+TEST(terminal_probe, unchanged_cells_are_not_sent_again) {
+  pty_terminal t(K1_TERMINAL_PROBE, 25, 80, probe_environment());
+  ASSERT_TRUE(wait_drawn(t));
+  // The pointer shows once the probe has looked for input.
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(1, 1).reverse; }));
+  t.settle();
+  t.forget_writes();
+  t.send("r");
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(10, 40).ch == U'*'; }));
+  t.settle();
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) EXPECT_EQ(t.writes_at(r, c), r == 10 && c == 40 ? 1 : 0) << r << ", " << c;
+  EXPECT_EQ(t.cell(10, 40).foreground, 15);
+  EXPECT_EQ(t.cell(10, 40).background, curses_colour_of(2));
+}
+
+// The terminal closes while a shell that ignores SIGHUP leads the session:
+// the hang-up signal goes to the shell alone, and the probe must still
+// end, not spin on a terminal that reads as ready with nothing to read.
+TEST(terminal_probe, a_terminal_gone_without_a_hang_up_signal_ends_the_program) {
+  temp_dir dir;
+  const std::filesystem::path wrapper = dir.path() / "keeps-the-session";
+  std::ofstream(wrapper) << "#!/bin/sh\ntrap '' HUP\n'" << K1_TERMINAL_PROBE << "'\nexit $?\n";
+  std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+  pty_terminal t(wrapper.string(), 25, 80, probe_environment());
+  ASSERT_TRUE(wait_drawn(t));
+  t.hang_up();
+  const std::optional<int> status = t.wait_exit(10.0);
+  ASSERT_TRUE(status.has_value()) << "the probe kept running after its terminal went away";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGHUP);
 }
 
 TEST(terminal_probe, a_non_utf8_locale_draws_lines_with_the_line_drawing_set) {
