@@ -25,7 +25,10 @@ void machine::poll(wait_reason reason) {
   const uint64_t interrupts = bus_.interrupts_taken();
   pump();
   if (keys.run_pending_trap()) return;
-  if (keys.has_key() || keys.has_mouse()) return;
+  // Keys end only a wait for the user: a transfer reads none, and a key
+  // typed during it would otherwise make every one of its waits return
+  // at once.
+  if (reason == wait_reason::user && (keys.has_key() || keys.has_mouse())) return;
   // Bytes that came in just now are for the caller to take, not to sleep on.
   if (bus_.interrupts_taken() != interrupts) return;
   present();

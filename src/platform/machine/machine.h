@@ -38,7 +38,8 @@ class machine {
 
   // The polling point every waiting loop of the program makes: pumps,
   // runs one pending trap-key handler, and when nothing is pending blocks
-  // briefly (on the terminal and the MIDI link) before it returns.
+  // briefly (on the terminal and the MIDI link) before it returns. A
+  // waiting key counts as pending only in a wait for the user.
   void poll(wait_reason reason = wait_reason::user);
 
   // For the kit and line entry: blocks until a key or mouse event waits or

@@ -30,6 +30,21 @@ TEST(machine, waiting_for_input_never_runs_a_trap_handler) {
   EXPECT_TRUE(t.m.keys.trap_pending());
 }
 
+// A transfer waits at the polling point for the link and the clock; a
+// key the user typed meanwhile is for the menu after it, and must not
+// turn every wait into a return at once (a core spinning until the end).
+TEST(machine, a_waiting_key_ends_a_users_wait_but_not_a_timed_one) {
+  test_machine t;
+  t.host.on_user_wait = [] {};
+  t.m.keys.press(char_key('x'));
+  const double start = t.clock.now();
+  t.m.poll(wait_reason::user);
+  EXPECT_EQ(t.clock.now(), start);
+  t.m.poll(wait_reason::timed);
+  EXPECT_GT(t.clock.now(), start);
+  EXPECT_TRUE(t.m.keys.has_key()) << "the key stays for whoever reads keys next";
+}
+
 TEST(machine, a_pause_lasts_its_seconds_on_the_clock) {
   test_machine t;
   const double start = t.clock.now();
