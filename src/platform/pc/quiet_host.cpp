@@ -1,0 +1,62 @@
+#include "platform/pc/quiet_host.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <cerrno>
+
+namespace k1 {
+namespace {
+
+constexpr int colour_text_mode = 3;
+// A clock coarser than the sleep asked for is made up in a few rounds; a
+// clock that does not move with real time cannot keep a sleep going.
+constexpr int sleep_rounds = 4;
+
+timespec interval_of(double seconds) {
+  timespec t{};
+  if (!(seconds > 0)) return t;
+  t.tv_sec = time_t(seconds);
+  t.tv_nsec = long((seconds - double(t.tv_sec)) * 1e9);
+  return t;
+}
+
+}  // namespace
+
+void quiet_host::wait(double until, const std::vector<int>& fds, wait_reason) { wait_for(until, fds); }
+
+std::vector<int> quiet_host::wait_for(double until, const std::vector<int>& fds) {
+  std::vector<pollfd> polled;
+  for (int fd : fds) {
+    if (fd >= 0) polled.push_back({fd, POLLIN, 0});
+  }
+  timespec timeout{};
+  timespec* limit = nullptr;
+  if (until != never) {
+    timeout = interval_of(until - time_.now());
+    limit = &timeout;
+  }
+  // A signal ends the wait early; the caller looks at the clock again.
+  const int ready = ::ppoll(polled.data(), nfds_t(polled.size()), limit, nullptr);
+  std::vector<int> readable;
+  if (ready <= 0) return readable;
+  for (const pollfd& p : polled) {
+    if (p.revents != 0) readable.push_back(p.fd);
+  }
+  return readable;
+}
+
+void quiet_host::sleep_until(double until) {
+  if (until == never) return;
+  for (int round = 0; round < sleep_rounds; ++round) {
+    double left = until - time_.now();
+    if (!(left > 0)) return;
+    timespec t = interval_of(left);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &t, &t) == EINTR) {
+    }
+  }
+}
+
+int quiet_host::video_mode() const { return colour_text_mode; }
+
+}  // namespace k1
