@@ -5,9 +5,12 @@
 
 #include "cli/arguments.h"
 #include "cli/output.h"
+#include "platform/clock/clock.h"
 #include "platform/files/file_system.h"
+#include "platform/machine/host.h"
 
 namespace k1 {
+
 
 namespace exit_status {
 constexpr int success = 0;
@@ -19,6 +22,13 @@ struct command_context {
   file_system& files;
   output_stream& out;
   output_stream& err;
+  // What the commands that talk to the K1 wait on: the system's clock and
+  // a host without a terminal, or a test's virtual clock. Without them a
+  // command cannot reach the K1.
+  const clock* time = nullptr;
+  host* waits = nullptr;
+  // Standard error is a terminal: a transfer shows its progress there.
+  bool progress_shown = false;
 };
 
 // Ends a command with one line on stderr, "k1tonquill: " + line. A usage
@@ -42,5 +52,6 @@ class command_failure : public std::runtime_error {
 }
 
 using command_function = int (*)(command_context& c, const parsed_arguments& a);
+
 
 }  // namespace k1

@@ -36,7 +36,7 @@ int run_subcommand(const subcommand& s, std::span<const std::string> words, comm
 // The process's entry: nothing when the first argument names no
 // subcommand; else the exit status of the subcommand, run in the current
 // directory on standard output and standard error, with the signal
-// endings of command_signal_guard.
+// endings of command_signal_guard and a serial line put back by them.
 std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments);
 
 // The section of the program's --help that lists the subcommands.
