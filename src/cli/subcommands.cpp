@@ -140,6 +140,16 @@ const std::vector<subcommand>& table() {
        "  -h, --help  print this text\n"
        "\n",
        exit_status::failed, run_copy},
+      {"swap", "FILE_A SLOT_A FILE_B SLOT_B", "two patches change places",
+       {{"FILE_A", "SLOT_A", "FILE_B", "SLOT_B"}, {}},
+       "Exchanges the patch at SLOT_A of FILE_A with the patch at SLOT_B of\n"
+       "FILE_B: two Single patches or two Multis, never one of each. FILE_A and\n"
+       "FILE_B may be one file, saved once. Two files are both written whole\n"
+       "before either replaces the old one: a failure leaves both as they were.\n"
+       "\n"
+       "  -h, --help  print this text\n"
+       "\n",
+       exit_status::failed, run_swap},
       {"diff", "FILE_A FILE_B", "the slots whose patches differ",
        {{"FILE_A", "FILE_B"}, {}},
        "Lists the slots whose patches differ between two bank files of one kind\n"
