@@ -72,6 +72,13 @@ int run(const k1::program_options& o) {
   return with_program(o, [&](k1::program& p) { return run_librarian(p, o.words); });
 }
 
+// A crash runs no destructor: the MIDI line's mode and a half-written
+// save are put right by the terminal layer's crash handlers instead.
+void hand_crashes_to_the_terminal_layer() {
+  k1::set_tty_restore_hooks({k1::register_tty_restore, k1::unregister_tty_restore});
+  k1::set_crash_cleanup(&k1::remove_unfinished_saves);
+}
+
 // The library's browser on the same PC, started up to the probe: the
 // interface is looked for when a bank first goes out.
 int run_library_screen(const std::vector<std::string>& link_options,
@@ -81,6 +88,7 @@ int run_library_screen(const std::vector<std::string>& link_options,
     print_error(o.error);
     return status_bad_usage;
   }
+  hand_crashes_to_the_terminal_layer();
   return with_program(o, [&](k1::program& p) {
     try {
       k1::initialise_program(p);
@@ -91,17 +99,14 @@ int run_library_screen(const std::vector<std::string>& link_options,
   });
 }
 
-int run_library(const std::vector<std::string>& arguments) {
-  k1::set_tty_restore_hooks({k1::register_tty_restore, k1::unregister_tty_restore});
-  k1::set_crash_cleanup(&k1::remove_unfinished_saves);
+// A subcommand, or nothing when the first argument names none. The
+// library's browser is the one that takes over the terminal.
+std::optional<int> run_subcommand(const std::vector<std::string>& arguments) {
   try {
-    return k1::run_library_command(std::vector<std::string>(arguments.begin() + 1, arguments.end()), stdout, stderr,
-                                   {run_library_screen, k1::send_named_bank_file});
+    const k1::library_screen_host screens{run_library_screen, k1::send_named_bank_file};
+    return k1::run_command_line_tool(arguments, &screens);
   } catch (const k1::terminal_signal& s) {
     return 128 + s.signal;
-  } catch (const std::exception& e) {
-    print_error(e.what());
-    return status_failed;
   }
 }
 
@@ -109,10 +114,9 @@ int run_library(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (!arguments.empty() && arguments.front() == "library") return run_library(arguments);
   // A subcommand is the first argument exactly as typed; it never reaches
   // the full screen's options or the command-line text.
-  if (const std::optional<int> status = k1::run_command_line_tool(arguments)) return *status;
+  if (const std::optional<int> status = run_subcommand(arguments)) return *status;
   const k1::program_options o = k1::parse_program_options(arguments);
   if (!o.error.empty()) {
     print_error(o.error);
@@ -127,10 +131,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.list_ports) return list_ports(o.list_serial_lines);
-  // A crash runs no destructor: the MIDI line's mode and a half-written
-  // save are put right by the terminal layer's crash handlers instead.
-  k1::set_tty_restore_hooks({k1::register_tty_restore, k1::unregister_tty_restore});
-  k1::set_crash_cleanup(&k1::remove_unfinished_saves);
+  hand_crashes_to_the_terminal_layer();
   try {
     // The terminal is restored by the destructors before anything below runs.
     return run(o);

@@ -1,5 +1,7 @@
 #pragma once
 // What every subcommand runs with, and how it fails.
+#include <cstdio>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +13,7 @@
 
 namespace k1 {
 
+struct library_screen_host;
 
 namespace exit_status {
 constexpr int success = 0;
@@ -29,6 +32,12 @@ struct command_context {
   host* waits = nullptr;
   // Standard error is a terminal: a transfer shows its progress there.
   bool progress_shown = false;
+  // For `library`, which writes through stdio and may open its browser:
+  // the process's streams (null: its output is passed on to out and err)
+  // and the full screen around the browser (null: no browser).
+  std::FILE* stdio_out = nullptr;
+  std::FILE* stdio_err = nullptr;
+  const library_screen_host* screens = nullptr;
 };
 
 // Ends a command with one line on stderr, "k1tonquill: " + line. A usage
@@ -52,6 +61,7 @@ class command_failure : public std::runtime_error {
 }
 
 using command_function = int (*)(command_context& c, const parsed_arguments& a);
-
+// A command that parses its own words (the library, with commands of its own).
+using forwarding_function = int (*)(command_context& c, std::span<const std::string> words);
 
 }  // namespace k1

@@ -1,4 +1,4 @@
-// k1tonquill receive KIND FILE [--force] [--quiet]
+// k1tonquill receive KIND FILE [--force] [--library[=PATH]] [--quiet]
 #include <string>
 #include <vector>
 
@@ -7,6 +7,7 @@
 #include "cli/command_files.h"
 #include "cli/commands.h"
 #include "cli/k1_station.h"
+#include "cli/library_words.h"
 #include "cli/progress_line.h"
 #include "exchange/receive_bank.h"
 
@@ -23,11 +24,22 @@ const bank_kind_name& kind_from_argument(const std::string& word) {
   return *kind;
 }
 
+// `library add` on the file just saved, into the catalogue --library
+// names ("--library=PATH"), or the default one for a bare --library.
+int add_to_library(command_context& c, const std::string& catalogue, const std::string& file) {
+  std::vector<std::string> words;
+  if (!catalogue.empty()) words = {"--library", catalogue};
+  words.insert(words.end(), {"add", "--", c.files.resolve(file).string()});
+  return run_library_words(c, words);
+}
+
 }  // namespace
 
 int run_receive(command_context& c, const parsed_arguments& a) {
   const bank_kind_name& kind = kind_from_argument(a.positionals[0]);
   const std::string& file = a.positionals[1];
+  const auto library = a.options.find("--library");
+  const bool to_library = library != a.options.end();
   const link_choice choice = link_choice_of(a);
   // Asked before the K1 is, as the menus ask before they receive.
   check_new_file(c.files, file, a.has("--force"));
@@ -44,6 +56,7 @@ int run_receive(command_context& c, const parsed_arguments& a) {
   }
   if (result.outcome != receive_outcome::received) fail_file(file, message_line(receive_report(result)));
   save_file(c.files, file, result.bank);
+  if (to_library) return add_to_library(c, library->second, file);
   return exit_status::success;
 }
 

@@ -10,6 +10,7 @@
 #include "cli/command_signals.h"
 #include "cli/commands.h"
 #include "cli/k1_station.h"
+#include "cli/library_words.h"
 #include "cli/printable_text.h"
 #include "platform/clock/clock.h"
 #include "platform/links/tty_restore_hooks.h"
@@ -29,8 +30,8 @@ constexpr std::string_view slot_help =
 
 const std::vector<subcommand>& table() {
   static const std::vector<subcommand> all = {
-      {"receive", "KIND FILE [--force] [--quiet]", "a bank from the K1 into a bank file",
-       {{"KIND", "FILE"}, {{"--force"}, {"--quiet"}, midi_option, emulate_option}},
+      {"receive", "KIND FILE [--force] [--library[=PATH]] [--quiet]", "a bank from the K1 into a bank file",
+       {{"KIND", "FILE"}, {{"--force"}, {"--library", true, true}, {"--quiet"}, midi_option, emulate_option}},
        "Asks the K1 for one bank, checks it as the receive menu does (every block\n"
        "whole, every record's checksum right, a damaged block asked for once more)\n"
        "and saves it as the bank file FILE, whole or not at all. KIND names one of\n"
@@ -45,6 +46,8 @@ const std::vector<subcommand>& table() {
        "\n"
        "  --force             replace an existing FILE, or one whose name differs\n"
        "                      only in case\n"
+       "  --library[=PATH]    add the bank saved to the patch library: the default\n"
+       "                      catalogue, or the catalogue file PATH\n"
        "  --quiet             no progress line on standard error\n"
        "  --midi PORT         the MIDI interface, as for the full screen; without\n"
        "                      it K1TONQUILL_MIDI, else the first hardware port\n"
@@ -162,6 +165,15 @@ const std::vector<subcommand>& table() {
        "differ, 2 for trouble (a file that is no bank, banks of two kinds, a\n"
        "usage error, a failed write).\n",
        exit_status::usage, run_diff},
+      {"library", "[--library PATH] [COMMAND ...]", "the patch library; alone, its browser",
+       {},
+       "    add [--recursive] FILE...     bank files and .syx files into the library\n"
+       "    list [--search TEXT] [--kind single|multi] [--json]\n"
+       "                                  the patches, by name\n"
+       "    build [--force] OUT.K1 ID...  a bank file of 32 patches of one kind\n"
+       "    remove ID...                  patches out of the library\n"
+       "    forget FILE...                a file's places out of the library\n",
+       exit_status::failed, nullptr, run_library_words},
   };
   return all;
 }
@@ -210,6 +222,8 @@ std::string subcommands_help() {
     }
     left.resize(summary_column, ' ');
     text += left + std::string(s.summary) + "\n";
+    // A command with commands of its own lists them under it.
+    if (s.forward != nullptr) text += s.help;
   }
   text += "  KIND, TARGET: single-I, single-i, single-E, single-e, multi,\n"
           "    multi-external, all, all-external (the receive menu's banks).\n"
@@ -220,6 +234,15 @@ std::string subcommands_help() {
 }
 
 int run_subcommand(const subcommand& s, std::span<const std::string> words, command_context& c) {
+  if (s.forward != nullptr) {
+    try {
+      return s.forward(c, words);
+    } catch (const std::exception& e) {
+      // Its failures name what failed (the browser's terminal).
+      write_failure(c, e.what());
+      return s.failure_status;
+    }
+  }
   const parsed_arguments a = parse_arguments(words, s.arguments);
   if (a.help) {
     c.out.write(subcommand_help(s));
@@ -248,7 +271,8 @@ int run_subcommand(const subcommand& s, std::span<const std::string> words, comm
   return c.out.failed() ? s.failure_status : status;
 }
 
-std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments) {
+std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments,
+                                         const library_screen_host* screens) {
   if (arguments.empty()) return std::nullopt;
   const subcommand* s = find_subcommand(arguments.front());
   if (!s) return std::nullopt;
@@ -271,6 +295,9 @@ std::optional<int> run_command_line_tool(const std::vector<std::string>& argumen
   c.time = &time;
   c.waits = &waits;
   c.progress_shown = ::isatty(STDERR_FILENO) == 1;
+  c.stdio_out = stdout;
+  c.stdio_err = stderr;
+  c.screens = screens;
   return run_subcommand(*s, std::span<const std::string>(arguments).subspan(1), c);
 }
 
