@@ -48,9 +48,8 @@ int run_receive(command_context& c, const parsed_arguments& a) {
   receive_result result;
   {
     progress_line progress(c.err, c.progress_shown && !a.has("--quiet"), "receiving");
-    receive_request request{.memory_byte = kind.memory_byte,
-                            .bank_start_number = kind.bank_start_number,
-                            .all_data = kind.all_data};
+    receive_request request{
+        .memory_byte = kind.memory_byte, .bank_start_number = kind.bank_start_number, .all_data = kind.all_data};
     request.progress = progress.callback();
     result = receive_bank(station.mpu(), station.m(), request);
   }

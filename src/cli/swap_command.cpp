@@ -29,8 +29,8 @@ std::vector<uint8_t> record_at(const bank_image& image, const patch_place& place
 void check_same_kind(const bank_image& a, const patch_place& pa, const bank_image& b, const patch_place& pb) {
   if (is_multi_place(a, pa) == is_multi_place(b, pb)) return;
   const auto kind = [](const bank_image& image, const patch_place& place) {
-    return std::string(is_multi_place(image, place) ? "a Multi" : "a Single") + " patch (" +
-           place_name(image, place) + ")";
+    return std::string(is_multi_place(image, place) ? "a Multi" : "a Single") + " patch (" + place_name(image, place) +
+           ")";
   };
   fail_usage("cannot swap " + kind(a, pa) + " with " + kind(b, pb));
 }

@@ -184,7 +184,9 @@ receive_result receive_bank(mpu_driver& mpu, machine& m, const receive_request& 
       block_wait w{request.channel, request.memory_byte, banks[n], area.size() - 1 - gathered};
       std::function<void(size_t)> arriving;
       if (request.progress) {
-        arriving = [&](size_t bytes) { request.progress({n + 1, banks.size(), gathered + bytes, bank_length(request)}); };
+        arriving = [&](size_t bytes) {
+          request.progress({n + 1, banks.size(), gathered + bytes, bank_length(request)});
+        };
       }
       end = fetch_block(wait, w, dump, arriving);
       if (end.outcome != receive_outcome::bad_data) break;

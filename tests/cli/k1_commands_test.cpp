@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(kinds, every_kind,
                          ::testing::Values(kind_case{"single-I", 0, 0x00, false}, kind_case{"single-i", 0, 0x20, false},
                                            kind_case{"single-E", 1, 0x00, false}, kind_case{"single-e", 1, 0x20, false},
                                            kind_case{"multi", 0, 0x40, false},
-                                           kind_case{"multi-external", 1, 0x40, false},
-                                           kind_case{"all", 0, 0x00, true}, kind_case{"all-external", 1, 0x00, true}),
+                                           kind_case{"multi-external", 1, 0x40, false}, kind_case{"all", 0, 0x00, true},
+                                           kind_case{"all-external", 1, 0x00, true}),
                          [](const ::testing::TestParamInfo<kind_case>& p) {
                            std::string name = p.param.kind;
                            for (char& ch : name) ch = ch == '-' ? '_' : ch;
@@ -118,8 +118,8 @@ TEST_P(failed_receive, says_what_the_menus_say_and_keeps_the_old_file) {
 INSTANTIATE_TEST_SUITE_P(
     faults, failed_receive,
     ::testing::Values(failed_receive_case{"silent", "all", "silent", "K1 not Responding...", 2.0},
-                      failed_receive_case{"no_card", "single-e", "nocard", "K1 not Responding... No RAM Card Installed.",
-                                          2.0},
+                      failed_receive_case{"no_card", "single-e", "nocard",
+                                          "K1 not Responding... No RAM Card Installed.", 2.0},
                       failed_receive_case{"stalled", "multi", "stall=1000", "K1 not Responding...", 2.0},
                       failed_receive_case{"another_bank", "single-i", "wrongbank", "Not a K1 dump! Not saved", 2.0},
                       failed_receive_case{"thru_loop", "single-I", "echo,silent", "MIDI Out is looped to In!", 2.0}),
@@ -211,12 +211,17 @@ INSTANTIATE_TEST_SUITE_P(
         send_case{"multi_to_the_card", "multi", {"--to=multi-external"}, "", 0, "Write Successful...\n", ""},
         send_case{"all_data", "all", {}, "sensing", 0, "Write Successful...\n", ""},
         send_case{"protected", "single-I", {}, "protect", 1, "", "k1tonquill: bank.k1: K1 is Write Protected\n"},
-        send_case{"all_data_protected", "all", {}, "protect,sensing", 1, "",
-                  "k1tonquill: bank.k1: K1 is Write Protected\n"},
-        send_case{"no_card", "multi", {"--to", "multi-external"}, "nocard", 1, "",
+        send_case{
+            "all_data_protected", "all", {}, "protect,sensing", 1, "", "k1tonquill: bank.k1: K1 is Write Protected\n"},
+        send_case{"no_card",
+                  "multi",
+                  {"--to", "multi-external"},
+                  "nocard",
+                  1,
+                  "",
                   "k1tonquill: bank.k1: No RAM Card Installed!\n"},
-        send_case{"silent", "single-I", {}, "silent", 1, "",
-                  "k1tonquill: bank.k1: Time out Error... K1 not Responding\n"},
+        send_case{
+            "silent", "single-I", {}, "silent", 1, "", "k1tonquill: bank.k1: Time out Error... K1 not Responding\n"},
         send_case{"thru_loop", "all", {}, "echo,silent", 1, "", "k1tonquill: bank.k1: MIDI Out is looped to In!\n"}),
     [](const ::testing::TestParamInfo<send_case>& p) { return std::string(p.param.title); });
 
@@ -256,7 +261,8 @@ TEST_F(k1_commands, without_an_interface_nothing_is_asked_or_saved) {
   const testing::command_result receive = run({"receive", "all", "new.k1"});
   const testing::command_result send = run({"send", "bank.k1"});
   if (named != nullptr) setenv("K1TONQUILL_MIDI", kept.c_str(), 1);
-  if (receive.err.find("no MIDI interface") == std::string::npos) GTEST_SKIP() << "a MIDI port is there: " << receive.err;
+  if (receive.err.find("no MIDI interface") == std::string::npos)
+    GTEST_SKIP() << "a MIDI port is there: " << receive.err;
   EXPECT_EQ(receive.status, 1);
   EXPECT_EQ(receive.err,
             "k1tonquill: no MIDI interface: name one with --midi PORT or K1TONQUILL_MIDI (see k1tonquill "

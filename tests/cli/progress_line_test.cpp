@@ -11,9 +11,12 @@ namespace k1 {
 namespace {
 
 TEST(progress_line, text_names_the_block_the_bytes_and_fills_the_bar) {
-  EXPECT_EQ(progress_text("receiving", {1, 3, 0, 8091}), "receiving  block 1 of 3  0 of 8091 bytes  [--------------------]");
-  EXPECT_EQ(progress_text("sending", {2, 3, 4046, 8092}), "sending  block 2 of 3  4046 of 8092 bytes  [##########----------]");
-  EXPECT_EQ(progress_text("sending", {1, 1, 2826, 2826}), "sending  block 1 of 1  2826 of 2826 bytes  [####################]");
+  EXPECT_EQ(progress_text("receiving", {1, 3, 0, 8091}),
+            "receiving  block 1 of 3  0 of 8091 bytes  [--------------------]");
+  EXPECT_EQ(progress_text("sending", {2, 3, 4046, 8092}),
+            "sending  block 2 of 3  4046 of 8092 bytes  [##########----------]");
+  EXPECT_EQ(progress_text("sending", {1, 1, 2826, 2826}),
+            "sending  block 1 of 1  2826 of 2826 bytes  [####################]");
   // More bytes than the total (a dump longer than asked for) fill the bar, no more.
   EXPECT_TRUE(progress_text("receiving", {1, 1, 9000, 2825}).ends_with("bytes  [####################]"));
   EXPECT_EQ(progress_text("receiving", {0, 0, 0, 0}), "receiving  block 0 of 0  0 of 0 bytes  [--------------------]");

@@ -76,8 +76,7 @@ TEST_F(receive_library, library_runs_from_the_command_table_with_its_own_words) 
   const testing::command_result added = run({"library", "--library", catalogue_file(), "add", a});
   EXPECT_EQ(added.status, 0) << added.err;
   EXPECT_EQ(added.out, "1 file read (0 unchanged): 32 patches, 32 new\n");
-  const testing::command_result listed =
-      run({"library", "list", "--library", catalogue_file(), "--search", "warm"});
+  const testing::command_result listed = run({"library", "list", "--library", catalogue_file(), "--search", "warm"});
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_NE(listed.out.find("Warm Pad"), std::string::npos) << listed.out;
   const testing::command_result help = run({"library", "--help"});

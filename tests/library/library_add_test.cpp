@@ -196,7 +196,8 @@ bytes syx_capture_of(const bytes& all_data_file) {
 }
 
 TEST_F(adding, a_syx_file_is_read_as_import_reads_it_and_its_patches_meet_the_bank_files) {
-  const bytes all = all_data_file_of(1, singles("Lead", 1), singles("Bass", 40), named_records("Split", patch_kind::multi, 7));
+  const bytes all =
+      all_data_file_of(1, singles("Lead", 1), singles("Bass", 40), named_records("Split", patch_kind::multi, 7));
   const std::string bank = write("ALL.K1", all);
   const std::string syx = write("traded/Card Set.SYX", syx_capture_of(all));
   const command_result r = run({"add", bank, syx});
@@ -204,8 +205,8 @@ TEST_F(adding, a_syx_file_is_read_as_import_reads_it_and_its_patches_meet_the_ba
   EXPECT_EQ(r.out, "2 files read (0 unchanged): 192 patches, 96 new\n");
   catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
   EXPECT_EQ(cat.patch_count(), 96);
-  for (const auto& [name, bank_letter, slot] : {std::tuple{"lead 7", "E", "A-7"}, std::tuple{"bass 32", "e", "D-8"},
-                                                 std::tuple{"split 9", "M", "B-1"}}) {
+  for (const auto& [name, bank_letter, slot] :
+       {std::tuple{"lead 7", "E", "A-7"}, std::tuple{"bass 32", "e", "D-8"}, std::tuple{"split 9", "M", "B-1"}}) {
     const std::vector<patch_id> found = cat.search({name, std::nullopt});
     ASSERT_EQ(found.size(), 1u) << name;
     EXPECT_EQ(cat.places(found[0]),
@@ -215,8 +216,8 @@ TEST_F(adding, a_syx_file_is_read_as_import_reads_it_and_its_patches_meet_the_ba
 }
 
 TEST_F(adding, a_syx_file_that_import_refuses_is_skipped_with_imports_line) {
-  bytes capture = syx_capture_of(all_data_file_of(0, singles("A", 1), singles("B", 40),
-                                                  named_records("M", patch_kind::multi, 7)));
+  bytes capture =
+      syx_capture_of(all_data_file_of(0, singles("A", 1), singles("B", 40), named_records("M", patch_kind::multi, 7)));
   const std::string two_blocks = write("two.syx", bytes(capture.begin(), capture.begin() + 6 + 2441 + 1 + 2826));
   capture[6 + 8 + 75] ^= 0x01;  // M:A-1's checksum, the first block in the file
   const std::string damaged = write("damaged.syx", capture);

@@ -40,8 +40,8 @@ class staged_save {
     std::filesystem::path target;
     bool existed = false;
     std::filesystem::path temp;
-    int lock_fd = -1;  // holds the temporary file's lock until its rename
-    int slot = -1;     // in the unfinished saves
+    int lock_fd = -1;              // holds the temporary file's lock until its rename
+    int slot = -1;                 // in the unfinished saves
     std::filesystem::path backup;  // a link to the old contents, while committing
     int backup_fd = -1;
     bool renamed = false;

@@ -49,12 +49,9 @@ chosen_side opened(const std::string& port, const std::string& named_as) {
 
 chosen_side choose_midi_side(const link_choice& choice, const clock& time) {
   switch (choice.midi) {
-    case midi_choice::emulate:
-      return emulated(choice.emulate_options, time);
-    case midi_choice::port:
-      return opened(choice.port, "--midi " + choice.port);
-    case midi_choice::automatic:
-      break;
+    case midi_choice::emulate: return emulated(choice.emulate_options, time);
+    case midi_choice::port: return opened(choice.port, "--midi " + choice.port);
+    case midi_choice::automatic: break;
   }
   if (const std::optional<std::string> named = midi_port_from_environment()) {
     return opened(*named, "K1TONQUILL_MIDI=" + *named);

@@ -260,8 +260,8 @@ TEST(midi_device_check, a_port_a_link_has_is_busy_for_the_next_until_it_is_let_g
     }
   }
   // The port taken is the device, however it is named.
-  const std::filesystem::path other_name = std::filesystem::temp_directory_path() /
-                                           ("k1-port-" + std::to_string(getpid()));
+  const std::filesystem::path other_name =
+      std::filesystem::temp_directory_path() / ("k1-port-" + std::to_string(getpid()));
   std::filesystem::remove(other_name);
   std::filesystem::create_symlink(pty.slave_path, other_name);
   EXPECT_THROW(byte_device_link{other_name.string()}, midi_port_error);
