@@ -47,6 +47,8 @@ parsed_arguments parse_arguments(std::span<const std::string> words, const argum
       p.options[name] = "";
     } else if (equals != std::string::npos) {
       p.options[name] = word.substr(equals + 1);
+    } else if (option->value_after_equals_only) {
+      p.options[name] = "";
     } else if (i + 1 < words.size()) {
       p.options[name] = words[++i];
     } else {

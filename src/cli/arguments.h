@@ -13,6 +13,9 @@ namespace k1 {
 struct option_rule {
   std::string_view name;  // with its dashes: "--json"
   bool takes_value = false;
+  // With takes_value: the value only as "--name=value"; "--name" alone is
+  // the option with an empty value, and the next word stays a word.
+  bool value_after_equals_only = false;
 };
 
 struct argument_rules {

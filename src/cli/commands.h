@@ -10,5 +10,8 @@ int run_import(command_context& c, const parsed_arguments& a);
 int run_rename(command_context& c, const parsed_arguments& a);
 int run_copy(command_context& c, const parsed_arguments& a);
 int run_diff(command_context& c, const parsed_arguments& a);
+int run_swap(command_context& c, const parsed_arguments& a);
+int run_receive(command_context& c, const parsed_arguments& a);
+int run_send(command_context& c, const parsed_arguments& a);
 
 }  // namespace k1

@@ -9,7 +9,12 @@
 
 #include "cli/command_signals.h"
 #include "cli/commands.h"
+#include "cli/k1_station.h"
+#include "cli/library_words.h"
 #include "cli/printable_text.h"
+#include "platform/clock/clock.h"
+#include "platform/links/tty_restore_hooks.h"
+#include "platform/pc/quiet_host.h"
 
 namespace k1 {
 namespace {
@@ -25,6 +30,61 @@ constexpr std::string_view slot_help =
 
 const std::vector<subcommand>& table() {
   static const std::vector<subcommand> all = {
+      {"receive", "KIND FILE [--force] [--library[=PATH]] [--quiet]", "a bank from the K1 into a bank file",
+       {{"KIND", "FILE"}, {{"--force"}, {"--library", true, true}, {"--quiet"}, midi_option, emulate_option}},
+       "Asks the K1 for one bank, checks it as the receive menu does (every block\n"
+       "whole, every record's checksum right, a damaged block asked for once more)\n"
+       "and saves it as the bank file FILE, whole or not at all. KIND names one of\n"
+       "the receive menu's banks:\n"
+       "\n"
+       "  single-I, single-i  Single bank 'I' or 'i' of the internal memory\n"
+       "  single-E, single-e  Single bank 'I' or 'i' of the RAM card ('E', 'e')\n"
+       "  multi               the Multi bank of the internal memory\n"
+       "  multi-external      the Multi bank of the RAM card\n"
+       "  all, all-external   All Data (both Single banks and the Multi bank) of\n"
+       "                      the internal memory or of the RAM card\n"
+       "\n"
+       "  --force             replace an existing FILE, or one whose name differs\n"
+       "                      only in case\n"
+       "  --library[=PATH]    add the bank saved to the patch library: the default\n"
+       "                      catalogue, or the catalogue file PATH\n"
+       "  --quiet             no progress line on standard error\n"
+       "  --midi PORT         the MIDI interface, as for the full screen; without\n"
+       "                      it K1TONQUILL_MIDI, else the first hardware port\n"
+       "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
+       "  -h, --help          print this text\n"
+       "\n"
+       "While the bank comes in, a progress line is drawn on standard error when\n"
+       "that is a terminal.\n"
+       "\n"
+       "Exit status: 0 when saved; 1 when the K1 sends no good bank (one line says\n"
+       "why, as the receive menu does), no MIDI interface is there, the port is\n"
+       "busy, or a file fails; 2 for a usage error or a port that cannot be opened.\n",
+       exit_status::failed, run_receive},
+      {"send", "FILE [--to TARGET] [--pause MS] [--quiet]", "a bank file to the K1",
+       {{"FILE"}, {{"--to", true}, {"--pause", true}, {"--quiet"}, midi_option, emulate_option}},
+       "Sends the bank file FILE to the K1 as the Send flow does: FILE must hold\n"
+       "exactly one bank, and the K1's answer to every block is heard. The answer,\n"
+       "as the Send flow words it, goes to standard output when every block was\n"
+       "written (\"Write Successful...\"), else to standard error\n"
+       "(\"k1tonquill: FILE: K1 is Write Protected\").\n"
+       "\n"
+       "  --to TARGET         where the bank goes, one of those its target menu\n"
+       "                      offers: single-I, single-i, single-E or single-e for\n"
+       "                      a Single bank, multi or multi-external for a Multi\n"
+       "                      bank, all or all-external for All Data; by default\n"
+       "                      the bank the file's header names\n"
+       "  --pause MS          the K1's rest after each inner block of All Data, in\n"
+       "                      milliseconds from 1000 (the default) to 60000\n"
+       "  --quiet             no progress line on standard error\n"
+       "  --midi PORT         the MIDI interface, as for receive\n"
+       "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
+       "  -h, --help          print this text\n"
+       "\n"
+       "Exit status: 0 when every block was written; 1 when the K1 refused one or\n"
+       "did not answer, FILE is no bank file, no MIDI interface is there or the\n"
+       "port is busy; 2 for a usage error or a port that cannot be opened.\n",
+       exit_status::failed, run_send},
       {"info", "FILE [--json]", "the bank's kind, patch names and checksums",
        {{"FILE"}, {{"--json"}}},
        "Prints the kind of bank FILE holds and its patches in the viewer's order\n"
@@ -83,6 +143,16 @@ const std::vector<subcommand>& table() {
        "  -h, --help  print this text\n"
        "\n",
        exit_status::failed, run_copy},
+      {"swap", "FILE_A SLOT_A FILE_B SLOT_B", "two patches change places",
+       {{"FILE_A", "SLOT_A", "FILE_B", "SLOT_B"}, {}},
+       "Exchanges the patch at SLOT_A of FILE_A with the patch at SLOT_B of\n"
+       "FILE_B: two Single patches or two Multis, never one of each. FILE_A and\n"
+       "FILE_B may be one file, saved once. Two files are both written whole\n"
+       "before either replaces the old one: a failure leaves both as they were.\n"
+       "\n"
+       "  -h, --help  print this text\n"
+       "\n",
+       exit_status::failed, run_swap},
       {"diff", "FILE_A FILE_B", "the slots whose patches differ",
        {{"FILE_A", "FILE_B"}, {}},
        "Lists the slots whose patches differ between two bank files of one kind\n"
@@ -95,13 +165,22 @@ const std::vector<subcommand>& table() {
        "differ, 2 for trouble (a file that is no bank, banks of two kinds, a\n"
        "usage error, a failed write).\n",
        exit_status::usage, run_diff},
+      {"library", "[--library PATH] [COMMAND ...]", "the patch library; alone, its browser",
+       {},
+       "    add [--recursive] FILE...     bank files and .syx files into the library\n"
+       "    list [--search TEXT] [--kind single|multi] [--json]\n"
+       "                                  the patches, by name\n"
+       "    build [--force] OUT.K1 ID...  a bank file of 32 patches of one kind\n"
+       "    remove ID...                  patches out of the library\n"
+       "    forget FILE...                a file's places out of the library\n",
+       exit_status::failed, nullptr, run_library_words},
   };
   return all;
 }
 
 bool takes_slots(const subcommand& s) {
   const std::vector<std::string_view>& p = s.arguments.positionals;
-  return std::find(p.begin(), p.end(), "SLOT") != p.end();
+  return std::any_of(p.begin(), p.end(), [](std::string_view name) { return name.starts_with("SLOT"); });
 }
 
 std::string usage_line(const subcommand& s) {
@@ -143,14 +222,27 @@ std::string subcommands_help() {
     }
     left.resize(summary_column, ' ');
     text += left + std::string(s.summary) + "\n";
+    // A command with commands of its own lists them under it.
+    if (s.forward != nullptr) text += s.help;
   }
-  text += "  SLOT is [B:]L-N, as I:A-1 or M:D-8: B one of I i E e M, L A-D, N 1-8.\n"
-          "Commands exit 0 on success, 1 when a file fails, 2 for a usage error;\n"
-          "diff exits as diff(1) does: 0 equal, 1 different, 2 for trouble.\n";
+  text += "  KIND, TARGET: single-I, single-i, single-E, single-e, multi,\n"
+          "    multi-external, all, all-external (the receive menu's banks).\n"
+          "  SLOT is [B:]L-N, as I:A-1 or M:D-8: B one of I i E e M, L A-D, N 1-8.\n"
+          "Commands exit 0 on success, 1 when a file or the K1 fails, 2 for a usage\n"
+          "error; diff exits as diff(1) does: 0 equal, 1 different, 2 for trouble.\n";
   return text;
 }
 
 int run_subcommand(const subcommand& s, std::span<const std::string> words, command_context& c) {
+  if (s.forward != nullptr) {
+    try {
+      return s.forward(c, words);
+    } catch (const std::exception& e) {
+      // Its failures name what failed (the browser's terminal).
+      write_failure(c, e.what());
+      return s.failure_status;
+    }
+  }
   const parsed_arguments a = parse_arguments(words, s.arguments);
   if (a.help) {
     c.out.write(subcommand_help(s));
@@ -179,11 +271,15 @@ int run_subcommand(const subcommand& s, std::span<const std::string> words, comm
   return c.out.failed() ? s.failure_status : status;
 }
 
-std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments) {
+std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments,
+                                         const library_screen_host* screens) {
   if (arguments.empty()) return std::nullopt;
   const subcommand* s = find_subcommand(arguments.front());
   if (!s) return std::nullopt;
   const command_signal_guard signals;
+  // Before any port is opened: a serial line whose mode the link changes
+  // is put back by the signal endings too.
+  set_tty_restore_hooks({register_line_restore, unregister_line_restore});
   descriptor_output out(STDOUT_FILENO);
   descriptor_output err(STDERR_FILENO);
   std::error_code no_directory;
@@ -193,7 +289,15 @@ std::optional<int> run_command_line_tool(const std::vector<std::string>& argumen
     return s->failure_status;
   }
   file_system files(here);
+  const monotonic_clock time;
+  quiet_host waits(time);
   command_context c{files, out, err};
+  c.time = &time;
+  c.waits = &waits;
+  c.progress_shown = ::isatty(STDERR_FILENO) == 1;
+  c.stdio_out = stdout;
+  c.stdio_err = stderr;
+  c.screens = screens;
   return run_subcommand(*s, std::span<const std::string>(arguments).subspan(1), c);
 }
 

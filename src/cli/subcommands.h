@@ -21,6 +21,9 @@ struct subcommand {
   std::string_view help;  // what `k1tonquill NAME --help` prints after its usage line
   int failure_status = exit_status::failed;
   command_function run = nullptr;
+  // Set instead of `run` for a command that takes its words as they are,
+  // its help and usage errors included.
+  forwarding_function forward = nullptr;
 };
 
 // Every subcommand, in the order the program's --help lists them.
@@ -36,8 +39,11 @@ int run_subcommand(const subcommand& s, std::span<const std::string> words, comm
 // The process's entry: nothing when the first argument names no
 // subcommand; else the exit status of the subcommand, run in the current
 // directory on standard output and standard error, with the signal
-// endings of command_signal_guard.
-std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments);
+// endings of command_signal_guard and a serial line put back by them.
+// `screens` is the full screen the library's browser runs in (null: no
+// browser).
+std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments,
+                                         const library_screen_host* screens = nullptr);
 
 // The section of the program's --help that lists the subcommands.
 std::string subcommands_help();

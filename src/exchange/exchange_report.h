@@ -16,6 +16,14 @@ struct k1_message {
   int16_t bottom_row = 17;
 };
 
+// The message box's rows are this wide; a text runs on from one row to
+// the next.
+constexpr size_t message_box_columns = 28;
+
+// The text as one line, for where there is no box: each row of the box
+// without its leading and trailing blanks, joined by one blank.
+std::string message_line(const k1_message& message);
+
 struct transfer_progress {
   size_t block = 0;   // the block under way, from 1
   size_t blocks = 0;  // blocks in all

@@ -41,6 +41,7 @@ wait_end message_wait::next(const wait_limits& limits) {
     if (limits.drop_keys) {
       while (m_.keys.has_key()) m_.keys.take_key();
     }
+    if (limits.caught_up) limits.caught_up();
     m_.poll(wait_reason::timed);
   }
 }

@@ -3,6 +3,7 @@
 // driver's receive buffer fed through the reader, against limits on the
 // time of day. Every wait of the exchange (presence answer, dump, write
 // answer, the pause between blocks) is this one.
+#include <functional>
 #include <limits>
 
 #include "exchange/sysex_reader.h"
@@ -21,6 +22,9 @@ struct wait_limits {
   double end_by = never;
   // A key pressed meanwhile is taken and dropped, as a pause takes it.
   bool drop_keys = false;
+  // Called each time the wait has read all that had come and is about to
+  // block: where a long message can tell how far it has got.
+  std::function<void()> caught_up = {};
 };
 
 enum class wait_end {

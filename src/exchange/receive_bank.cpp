@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -83,13 +84,21 @@ receive_outcome without_the_dump(const block_wait& w, const message_wait& wait) 
 
 // Asks for one block and waits for it. Everything that is not the dump
 // asked for is passed over; the start limit begins again at its end.
-block_end fetch_block(message_wait& wait, block_wait& w, std::vector<uint8_t>& dump) {
+// `arriving` hears how many bytes of the dump asked for have come.
+block_end fetch_block(message_wait& wait, block_wait& w, std::vector<uint8_t>& dump,
+                      const std::function<void(size_t)>& arriving) {
   const auto request = block_request(w.channel, w.memory_byte, w.bank_start_number);
   wait.clear_input();
   put_bytes(wait.mpu(), request);
   const double asked = wait.now();
   wait_limits limits{.start_by = asked + start_time_limit, .quiet_for = stall_time_limit,
                      .end_by = asked + block_time_limit};
+  if (arriving) {
+    limits.caught_up = [&] {
+      const std::span<const uint8_t> so_far = wait.reader().so_far();
+      if (is_whole_header(so_far) && begins_as_asked(so_far, w)) arriving(std::min(so_far.size(), w.room));
+    };
+  }
   const size_t full_length = size_t(full_block_bytes(w.bank_start_number));
 
   for (;;) {
@@ -173,7 +182,13 @@ receive_result receive_bank(mpu_driver& mpu, machine& m, const receive_request& 
     // A block with a damaged record is asked for once more.
     for (int attempt = 0; attempt < 2; ++attempt) {
       block_wait w{request.channel, request.memory_byte, banks[n], area.size() - 1 - gathered};
-      end = fetch_block(wait, w, dump);
+      std::function<void(size_t)> arriving;
+      if (request.progress) {
+        arriving = [&](size_t bytes) {
+          request.progress({n + 1, banks.size(), gathered + bytes, bank_length(request)});
+        };
+      }
+      end = fetch_block(wait, w, dump, arriving);
       if (end.outcome != receive_outcome::bad_data) break;
     }
     if (end.outcome != receive_outcome::received) {

@@ -29,6 +29,11 @@ class sysex_reader {
   std::span<const uint8_t> last() const { return last_; }
   // A message has begun and not ended (or a too long one is being skipped).
   bool inside_message() const { return state_ != state::idle; }
+  // The message being read so far (nothing while a too long one is
+  // skipped): how far a dump has come before its end.
+  std::span<const uint8_t> so_far() const {
+    return state_ == state::reading ? std::span<const uint8_t>(current_) : std::span<const uint8_t>();
+  }
   void clear();
 
  private:

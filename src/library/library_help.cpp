@@ -13,7 +13,7 @@ std::string library_help() {
          "it to the K1, F10 leaves.\n"
          "\n"
          "Commands:\n"
-         "  add [--recursive] FILE...     take in bank files (.K1)\n"
+         "  add [--recursive] FILE...     take in bank files (.K1) and .syx files\n"
          "  list [--search TEXT] [--kind single|multi] [--json]\n"
          "                                the patches, by name\n"
          "  build [--force] OUT.K1 ID...  a bank file of 32 patches of one kind\n"
@@ -34,10 +34,12 @@ std::string add_help() {
          "Takes in every patch of the bank files: a patch already in the library gets\n"
          "one more place, a new one is stored. A file added again with the same\n"
          "contents changes nothing; with other contents its places are replaced.\n"
-         "With --recursive (-r) a directory is walked for *.K1 files, without\n"
-         "following links to directories. All files go in one transaction: a run\n"
-         "that is stopped leaves the library as it was. A file that is not a bank is\n"
-         "skipped with a line on stderr, and the run ends with status 1.\n";
+         "A .syx file is read as import reads it: its K1 block dumps, one bank or\n"
+         "the three of All Data. With --recursive (-r) a directory is walked for\n"
+         "*.K1 and *.syx files, without following links to directories. All files\n"
+         "go in one transaction: a run that is stopped leaves the library as it was.\n"
+         "A file that is not a bank is skipped with a line on stderr, and the run\n"
+         "ends with status 1.\n";
 }
 
 std::string list_help() {

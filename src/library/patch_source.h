@@ -1,7 +1,7 @@
 #pragma once
 // The patches a file holds, block by block, as the library takes them in.
-// Bank files are read by the bank layout; further formats (.syx dumps)
-// come in here, each turning a file into the same list of blocks.
+// Bank files are read by the bank layout, .syx files as `import` reads
+// them; each turns a file into the same list of blocks.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -33,11 +33,12 @@ struct patch_source {
 // stored as a patch the K1 rejects.
 patch_source blocks_of_bank_file(std::span<const uint8_t> bytes);
 
-// From a file on disk, by what it holds.
+// From a file on disk: a .syx file (by its name, in any case) as the K1
+// block dumps in it, anything else as a bank file.
 patch_source blocks_of_file(const std::filesystem::path& path);
 
 // Whether a directory walk takes a file of this name: the extensions a
-// bank of patches comes in, in any case.
+// bank of patches comes in (.K1, .syx), in any case.
 bool is_patch_file_name(const std::filesystem::path& path);
 
 }  // namespace k1

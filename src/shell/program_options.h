@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-namespace k1 {
+#include "platform/pc/link_choice.h"
 
-enum class midi_choice { automatic, port, emulate };
+namespace k1 {
 
 struct program_options {
   midi_choice midi = midi_choice::automatic;
@@ -21,6 +21,8 @@ struct program_options {
   std::vector<std::string> words;
   // Set when the arguments cannot be used: one line naming the problem.
   std::string error;
+
+  link_choice link() const { return {midi, port, emulate_options}; }
 };
 
 program_options parse_program_options(const std::vector<std::string>& arguments);

@@ -5,6 +5,7 @@
 #include "exchange/k1_presence.h"
 #include "files/directory_listing.h"
 #include "files/error_handler.h"
+#include "mpu/mpu_probe.h"
 #include "platform/screen/cp437.h"
 #include "screens/receive_menu.h"
 #include "screens/send_menu.h"
@@ -17,9 +18,6 @@ namespace k1 {
 namespace {
 
 constexpr int16_t command_line_word_limit = 9;
-
-constexpr uint16_t mpu_port = 0x330;
-constexpr std::array<int16_t, 4> mpu_irq_lines = {2, 3, 5, 7};
 
 constexpr int16_t colour_display_dialog_row = 2;
 constexpr int16_t colour_display_dialog_column = 53;
@@ -214,16 +212,12 @@ void initialise_program(program& p) {
 }
 
 void probe_mpu(program& p) {
-  int16_t answered = 0;
-  for (int16_t irq : mpu_irq_lines) answered |= p.mpu.mpu_install(mpu_port, irq);
-  if (answered == 0) {
+  if (!find_mpu(p.mpu)) {
     p.st.message_text = "      MPU co-processor            NOT FOUND";
     p.st.message_box_bottom_row = 18;
     p.st.mpu_present_flag = false_flag;
     return;
   }
-  p.mpu.mpu_command(mpu_values::command_uart_mode);
-  p.mpu.mpu_select_sink(sink_kind::buffer);
   p.st.mpu_present_flag = true_flag;
 }
 

@@ -10,7 +10,7 @@
 namespace k1 {
 namespace {
 
-const argument_rules two_files = {{"FILE", "OUT.syx"}, {{"--force"}, {"--to", true}}};
+const argument_rules two_files = {{"FILE", "OUT.syx"}, {{"--force"}, {"--to", true}, {"--library", true, true}}};
 
 struct parse_case {
   const char* what;
@@ -43,8 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
     words, parse_cases,
     ::testing::Values(
         parse_case{"names kept exactly", {"bank.k1", "Out.SYX"}, {"bank.k1", "Out.SYX"}, {}, false, ""},
-        parse_case{"options anywhere", {"--force", "a", "--to", "multi", "b"}, {"a", "b"},
-                   {{"--force", ""}, {"--to", "multi"}}, false, ""},
+        parse_case{"options anywhere",
+                   {"--force", "a", "--to", "multi", "b"},
+                   {"a", "b"},
+                   {{"--force", ""}, {"--to", "multi"}},
+                   false,
+                   ""},
         parse_case{"a value after =", {"a", "b", "--to=single-i"}, {"a", "b"}, {{"--to", "single-i"}}, false, ""},
         parse_case{"an empty value after =", {"a", "b", "--to="}, {"a", "b"}, {{"--to", ""}}, false, ""},
         parse_case{"dash names after --", {"--", "-a", "--force"}, {"-a", "--force"}, {}, false, ""},
@@ -58,7 +62,18 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{"a value for a flag", {"a", "b", "--force=yes"}, {}, {}, false, "--force takes no value"},
         parse_case{"a value missing at the end", {"a", "b", "--to"}, {}, {}, false, "--to needs a value"},
         parse_case{"the first problem is told", {"--bad", "a"}, {}, {}, false, "unknown option --bad"},
-        parse_case{"upper case is another option", {"a", "b", "--FORCE"}, {}, {}, false, "unknown option --FORCE"}),
+        parse_case{"upper case is another option", {"a", "b", "--FORCE"}, {}, {}, false, "unknown option --FORCE"},
+        // An option whose value comes only after "=": alone it leaves the
+        // next word a positional, as `receive all --library FILE` needs.
+        parse_case{"a value only after = : alone", {"a", "--library", "b"}, {"a", "b"}, {{"--library", ""}}, false, ""},
+        parse_case{"a value only after = : given",
+                   {"--library=cat.sqlite", "a", "b"},
+                   {"a", "b"},
+                   {{"--library", "cat.sqlite"}},
+                   false,
+                   ""},
+        parse_case{
+            "a value only after = : last word", {"a", "b", "--library"}, {"a", "b"}, {{"--library", ""}}, false, ""}),
     [](const ::testing::TestParamInfo<parse_case>& param) {
       std::string name;
       for (const char c : std::string(param.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

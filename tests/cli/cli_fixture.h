@@ -37,6 +37,10 @@ struct cli_fixture : ::testing::Test {
   temp_dir dir;
   file_system files{dir.path()};
   size_t stdout_room = std::string::npos;
+  // The K1 commands wait on these: time passes only where they wait.
+  virtual_clock time;
+  headless_host waits{time};
+  bool progress_shown = false;
 
   // `words` as typed after the program name, the subcommand first.
   command_result run(const std::vector<std::string>& words) {
@@ -49,6 +53,9 @@ struct cli_fixture : ::testing::Test {
     out.room = stdout_room;
     captured_output err;
     command_context c{files, out, err};
+    c.time = &time;
+    c.waits = &waits;
+    c.progress_shown = progress_shown;
     const int status = run_subcommand(*s, std::span<const std::string>(words).subspan(1), c);
     return {status, out.text, err.text};
   }

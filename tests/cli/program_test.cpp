@@ -68,7 +68,8 @@ TEST_F(program_test, help_lists_every_subcommand_within_80_columns_and_each_has_
   const program_result help = run_program(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
   for (const std::string& line : lines_of(help.out)) EXPECT_LE(line.size(), 80u) << line;
-  for (const char* name : {"info", "export", "import", "rename", "copy", "diff"}) {
+  for (const char* name :
+       {"receive", "send", "info", "export", "import", "rename", "copy", "swap", "diff", "library"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + name + " "), std::string::npos) << name;
     for (const char* option : {"--help", "-h"}) {
       const program_result own = run_program(dir.path(), {name, option});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "platform/links/byte_device_link.h"
 
 namespace k1::testing {
 namespace {
@@ -77,6 +78,27 @@ INSTANTIATE_TEST_SUITE_P(
         refused_port{"the_terminal_on_standard_input", "PROGRAM --midi /dev/stdin",
                      "k1tonquill: --midi /dev/stdin: the program's own terminal, not a MIDI port"}),
     [](const ::testing::TestParamInfo<refused_port>& e) { return std::string(e.param.title); });
+
+using port_in_use = e2e_test;
+
+// Another program has the port (here the test itself, through a link as
+// the program's own): one line, status 2, as for any port that cannot be
+// opened, and the other program's hold on it untouched.
+TEST_F(port_in_use, is_named_busy_in_one_line_and_ends_with_status_2) {
+  ASSERT_NO_FATAL_FAILURE(start_k1());
+  const std::string device = k1().device();
+  ASSERT_FALSE(device.empty());
+  const byte_device_link holder(device);
+  for (const std::string& command : {"PROGRAM --midi " + device, "env K1TONQUILL_MIDI=" + device + " PROGRAM"}) {
+    SCOPED_TRACE(command);
+    ASSERT_NO_FATAL_FAILURE(start_command(with_program(command)));
+    ASSERT_TRUE(ended_with(2));
+    const std::string named = command.starts_with("env") ? "K1TONQUILL_MIDI=" + device : "--midi " + device;
+    EXPECT_EQ(shown_lines(terminal().screen()), std::vector<std::string>{"k1tonquill: " + named + ": port busy"})
+        << terminal().screen_text();
+  }
+  EXPECT_TRUE(holder.is_open());
+}
 
 }  // namespace
 }  // namespace k1::testing

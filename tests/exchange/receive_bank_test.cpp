@@ -115,6 +115,50 @@ TEST_F(receive_fixture, without_an_area_of_its_own_a_bank_ends_with_a_zero_or_a_
   EXPECT_EQ(all.bank.back(), ' ');
 }
 
+// How far a receive has got is told while each dump comes in, not only
+// between blocks: the bytes of the dump asked for count, block by block,
+// up to the whole bank.
+TEST_F(receive_fixture, progress_grows_inside_each_block_up_to_the_whole_bank) {
+  choose(receive_kinds[0]);  // All Data Internal: three blocks
+  std::vector<transfer_progress> seen;
+  receive_request request{.memory_byte = 0, .bank_start_number = 0, .all_data = true};
+  request.progress = [&](const transfer_progress& now) { seen.push_back(now); };
+  ASSERT_EQ(receive_bank(p.mpu, p.m, request).outcome, receive_outcome::received);
+
+  ASSERT_FALSE(seen.empty());
+  const size_t total = size_t(all_data_file_length) - 1;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].blocks, 3u);
+    EXPECT_EQ(seen[i].bytes_total, total);
+    EXPECT_LE(seen[i].bytes_done, total);
+    if (i > 0) {
+      EXPECT_GE(seen[i].block, seen[i - 1].block) << i;
+      EXPECT_GE(seen[i].bytes_done, seen[i - 1].bytes_done) << i;
+    }
+  }
+  EXPECT_EQ(seen.front().bytes_done, 0u);
+  EXPECT_EQ(seen.back().bytes_done, total);
+  EXPECT_EQ(seen.back().block, 3u);
+  const size_t sizes[] = {size_t(single_block_bytes), size_t(single_block_bytes), size_t(multi_block_bytes)};
+  size_t start = 0;
+  for (size_t block = 1; block <= 3; start += sizes[block - 1], ++block) {
+    const auto inside = std::count_if(seen.begin(), seen.end(), [&](const transfer_progress& t) {
+      return t.block == block && t.bytes_done > start && t.bytes_done + 100 < start + sizes[block - 1];
+    });
+    EXPECT_GT(inside, 3) << "block " << block << " told only at its ends";
+  }
+}
+
+// Another bank's dump coming in is no progress of the one asked for.
+TEST_F(receive_fixture, progress_does_not_count_a_dump_that_was_not_asked_for) {
+  dump_for = [](uint8_t memory, uint8_t, int) { return k1_block(memory, 0x20, 7); };  // 'i' for 'I'
+  std::vector<transfer_progress> seen;
+  receive_request request{.memory_byte = 0, .bank_start_number = 0};
+  request.progress = [&](const transfer_progress& now) { seen.push_back(now); };
+  EXPECT_NE(receive_bank(p.mpu, p.m, request).outcome, receive_outcome::received);
+  for (const transfer_progress& t : seen) EXPECT_EQ(t.bytes_done, 0u);
+}
+
 // Whatever else comes first, the dump asked for is the one saved: each
 // message that is not it is passed over, and the two seconds begin again
 // at its end.

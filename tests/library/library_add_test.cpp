@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <tuple>
 
+#include "exchange/bank_file.h"
 #include "library/catalogue.h"
 #include "library/catalogue_file.h"
 #include "library_fixture.h"
@@ -174,6 +176,67 @@ TEST_F(adding, a_recursive_walk_takes_k1_files_in_any_case_and_never_follows_a_l
   const std::vector<patch_id> three = cat.search({"three 1", std::nullopt});
   ASSERT_FALSE(three.empty());
   EXPECT_EQ(cat.places(three[0]).at(0).path, fs::canonical(dir.path() / "elsewhere" / "THREE.K1").string());
+}
+
+// The K1 block dumps of an All Data bank as another tool captured them:
+// channel 4, out of order, Active Sensing inside, another maker's message
+// before them.
+bytes syx_capture_of(const bytes& all_data_file) {
+  const size_t starts[] = {0, size_t(single_block_bytes), size_t(2 * single_block_bytes)};
+  const size_t lengths[] = {size_t(single_block_bytes), size_t(single_block_bytes), size_t(multi_block_bytes)};
+  bytes out = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7};
+  for (const int b : {2, 0, 1}) {
+    bytes block(all_data_file.begin() + std::ptrdiff_t(starts[b]),
+                all_data_file.begin() + std::ptrdiff_t(starts[b] + lengths[b]));
+    block[2] = 0x03;
+    block.insert(block.begin() + 500, 0xFE);
+    out.insert(out.end(), block.begin(), block.end());
+  }
+  return out;
+}
+
+TEST_F(adding, a_syx_file_is_read_as_import_reads_it_and_its_patches_meet_the_bank_files) {
+  const bytes all =
+      all_data_file_of(1, singles("Lead", 1), singles("Bass", 40), named_records("Split", patch_kind::multi, 7));
+  const std::string bank = write("ALL.K1", all);
+  const std::string syx = write("traded/Card Set.SYX", syx_capture_of(all));
+  const command_result r = run({"add", bank, syx});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 files read (0 unchanged): 192 patches, 96 new\n");
+  catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
+  EXPECT_EQ(cat.patch_count(), 96);
+  for (const auto& [name, bank_letter, slot] :
+       {std::tuple{"lead 7", "E", "A-7"}, std::tuple{"bass 32", "e", "D-8"}, std::tuple{"split 9", "M", "B-1"}}) {
+    const std::vector<patch_id> found = cat.search({name, std::nullopt});
+    ASSERT_EQ(found.size(), 1u) << name;
+    EXPECT_EQ(cat.places(found[0]),
+              (std::vector<patch_place>{{bank, bank_letter, slot, now}, {syx, bank_letter, slot, now}}))
+        << name;
+  }
+}
+
+TEST_F(adding, a_syx_file_that_import_refuses_is_skipped_with_imports_line) {
+  bytes capture =
+      syx_capture_of(all_data_file_of(0, singles("A", 1), singles("B", 40), named_records("M", patch_kind::multi, 7)));
+  const std::string two_blocks = write("two.syx", bytes(capture.begin(), capture.begin() + 6 + 2441 + 1 + 2826));
+  capture[6 + 8 + 75] ^= 0x01;  // M:A-1's checksum, the first block in the file
+  const std::string damaged = write("damaged.syx", capture);
+  const command_result r = run({"add", two_blocks, damaged});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k1tonquill: " + two_blocks +
+                       ": found 2 K1 block dumps (M, I); a bank is one block, or I, i and M of one memory (skipped)\n" +
+                       "k1tonquill: " + damaged + ": M:A-1 in the block dump at byte 6 fails its checksum (skipped)\n");
+}
+
+TEST_F(adding, a_recursive_walk_takes_syx_files_in_any_case) {
+  write("banks/one.syx", syx_capture_of(all_data_file_of(0, singles("One", 1), singles("Two", 40),
+                                                         named_records("Three", patch_kind::multi, 7))));
+  const bytes single = bank_file_of(0, 0x20, singles("Four", 90));
+  write("banks/deeper/TWO.SyX", bytes(single.begin(), single.end() - 1));
+  write("banks/notes.txt", bytes{'x'});
+  const command_result r = run({"add", "-r", (dir.path() / "banks").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 files read (0 unchanged): 128 patches, 128 new\n");
 }
 
 TEST_F(adding, usage_errors_end_with_status_2_before_the_catalogue_is_made) {

@@ -110,7 +110,8 @@ class file_system {
   // symbolic link is saved through: the target is the end of the chain,
   // which must be a regular file or missing in a directory that is there
   // (else 75, or 76 for the directory), and every link on the way must be
-  // the user's or root's (else 70). The links stay.
+  // the user's or root's (else 70). The links stay. (Several files saved
+  // as one: staged_save.)
   void save_replacing(const file_name& name, const std::vector<uint8_t>& bytes);
   void remove(const file_name& name);
 
@@ -134,6 +135,7 @@ class file_system {
   void set_fault_hook(fault_hook hook) { fault_ = std::move(hook); }
 
  private:
+  friend class staged_save;  // one save of several files, with the same faults
   struct open_file;
   open_file& file(int number);
   void open_numbered(int number, const file_name& name, int mode);

@@ -1,16 +1,22 @@
-// Saving a whole file so that a failure part-way never costs the old one.
+// Saving whole files so that a failure part-way never costs the old ones.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <random>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "platform/files/file_errors.h"
 #include "platform/files/file_system.h"
+#include "platform/files/staged_save.h"
 #include "platform/files/unfinished_saves.h"
 
 namespace k1 {
@@ -107,46 +113,164 @@ void sync_directory(const std::filesystem::path& dir) {
   ::close(fd);
 }
 
+// Signals wait while the renames of a commit are made, so that no ending
+// leaves some files replaced and others not; a pending one arrives after.
+class signals_held {
+ public:
+  signals_held() {
+    sigset_t all;
+    sigfillset(&all);
+    held_ = ::pthread_sigmask(SIG_BLOCK, &all, &previous_) == 0;
+  }
+  ~signals_held() {
+    if (held_) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  signals_held(const signals_held&) = delete;
+  signals_held& operator=(const signals_held&) = delete;
+
+ private:
+  sigset_t previous_{};
+  bool held_ = false;
+};
+
+// A file system that keeps no hard links: the old contents cannot be
+// kept aside, and the save goes on as single saves would.
+bool links_not_kept(int err) { return err == EPERM || err == EOPNOTSUPP || err == EMLINK; }
+
 }  // namespace
 
-void file_system::save_replacing(const file_name& name, const std::vector<uint8_t>& bytes) {
+staged_save::staged_save(file_system& files) : files_(files) {}
+
+staged_save::~staged_save() {
+  if (committed_) return;
+  for (entry& e : entries_) abandon(e);
+}
+
+void staged_save::abandon(entry& e) noexcept {
+  // Gone before its lock is let go, so no remover ever sees it unlocked.
+  if (!e.temp.empty()) ::unlink(e.temp.c_str());
+  if (e.lock_fd >= 0) ::close(e.lock_fd);
+  e.lock_fd = -1;
+  forget_unfinished_save(e.slot);
+  e.slot = -1;
+  e.temp.clear();
+}
+
+void staged_save::prepare(const file_name& name, const std::vector<uint8_t>& bytes) {
+  if (committed_) throw std::logic_error("a staged save prepared after its commit");
   files_detail::check_name(name.on_disk());
-  const save_target end = follow_links(resolve(name));
+  const save_target end = follow_links(files_.resolve(name));
   const auto& target = end.path;
-  const bool replacing = end.exists;
   const struct stat& old = end.st;
   // A file marked read-only is not replaced behind the user's back.
-  if (replacing && (old.st_mode & S_IWUSR) == 0) throw_dos(dos_errors::permission_denied, "save", target);
+  if (end.exists && (old.st_mode & S_IWUSR) == 0) throw_dos(dos_errors::permission_denied, "save", target);
 
   remove_abandoned_saves(target.parent_path(), target.filename().string());
-  check_fault("create", target);
-  std::filesystem::path temp;
-  int fd = create_temp_beside(target, temp);
-  // Holds the lock from the close that reports the write to the rename:
-  // a lock lasts while any descriptor of the open file does.
-  int lock_fd = -1;
-  const int slot = note_unfinished_save(temp);
+  files_.check_fault("create", target);
+  entry e;
+  e.target = target;
+  e.existed = end.exists;
+  int fd = create_temp_beside(target, e.temp);
+  e.slot = note_unfinished_save(e.temp);
   try {
-    if (replacing) ::fchmod(fd, old.st_mode & 07777);
-    check_fault("write", target);
+    if (end.exists) ::fchmod(fd, old.st_mode & 07777);
+    files_.check_fault("write", target);
     write_all(fd, bytes, target);
     if (::fsync(fd) != 0 && errno != EINVAL) throw_errno(errno, "save", target);
-    lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    // Holds the lock from the close that reports the write to the rename:
+    // a lock lasts while any descriptor of the open file does.
+    e.lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     const int closing = std::exchange(fd, -1);
     if (::close(closing) != 0 && errno != EINTR) throw_errno(errno, "save", target);
-    check_fault("rename", target);
-    if (::rename(temp.c_str(), target.c_str()) != 0) throw_errno(errno, "save", target);
   } catch (...) {
-    // Gone before its lock is let go, so no remover ever sees it unlocked.
-    ::unlink(temp.c_str());
-    if (fd >= 0) ::close(fd);
-    if (lock_fd >= 0) ::close(lock_fd);
-    forget_unfinished_save(slot);
+    if (fd >= 0) {
+      ::unlink(e.temp.c_str());
+      ::close(fd);
+      e.temp.clear();
+    }
+    abandon(e);
     throw;
   }
-  if (lock_fd >= 0) ::close(lock_fd);
-  forget_unfinished_save(slot);
-  sync_directory(target.parent_path());
+  entries_.push_back(std::move(e));
+}
+
+// Before the first rename of a save of several files: a second name for
+// each old file, locked so that no save elsewhere takes it for abandoned.
+void staged_save::link_old_contents() {
+  for (entry& e : entries_) {
+    if (!e.existed) continue;
+    const int injected = files_.injected_fault("link", e.target);
+    for (int attempt = 0;; ++attempt) {
+      e.backup = e.target.parent_path() / unfinished_save_name(e.target.filename().string(), random_letters());
+      if (injected == 0 && ::link(e.target.c_str(), e.backup.c_str()) == 0) break;
+      const int err = injected != 0 ? injected : errno;
+      e.backup.clear();
+      if (links_not_kept(err)) break;
+      if ((err == EEXIST || err == EINTR) && attempt < 100) continue;
+      throw_errno(err, "save", e.target);
+    }
+    if (e.backup.empty()) continue;
+    e.backup_fd = ::open(e.backup.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (e.backup_fd >= 0) ::flock(e.backup_fd, LOCK_EX | LOCK_NB);
+  }
+}
+
+void staged_save::drop_backups() noexcept {
+  for (entry& e : entries_) {
+    if (!e.backup.empty()) ::unlink(e.backup.c_str());
+    if (e.backup_fd >= 0) ::close(e.backup_fd);
+    e.backup.clear();
+    e.backup_fd = -1;
+  }
+}
+
+// The files renamed so far get their old contents back (a file that was
+// not there before goes again).
+void staged_save::roll_back() noexcept {
+  for (entry& e : entries_) {
+    if (!e.renamed) continue;
+    if (!e.existed) {
+      ::unlink(e.target.c_str());
+    } else if (!e.backup.empty() && ::rename(e.backup.c_str(), e.target.c_str()) == 0) {
+      e.backup.clear();
+    }
+    e.renamed = false;
+  }
+}
+
+void staged_save::commit() {
+  if (committed_) throw std::logic_error("a staged save committed twice");
+  const signals_held held;
+  try {
+    if (entries_.size() > 1) link_old_contents();
+    for (entry& e : entries_) {
+      files_.check_fault("rename", e.target);
+      if (::rename(e.temp.c_str(), e.target.c_str()) != 0) throw_errno(errno, "save", e.target);
+      e.renamed = true;
+      e.temp.clear();
+      abandon(e);
+    }
+  } catch (...) {
+    roll_back();
+    drop_backups();
+    for (entry& e : entries_) abandon(e);
+    throw;
+  }
+  committed_ = true;
+  drop_backups();
+  std::vector<std::filesystem::path> synced;
+  for (const entry& e : entries_) {
+    const std::filesystem::path dir = e.target.parent_path();
+    if (std::find(synced.begin(), synced.end(), dir) != synced.end()) continue;
+    sync_directory(dir);
+    synced.push_back(dir);
+  }
+}
+
+void file_system::save_replacing(const file_name& name, const std::vector<uint8_t>& bytes) {
+  staged_save save(*this);
+  save.prepare(name, bytes);
+  save.commit();
 }
 
 void file_system::remove(const file_name& name) {

@@ -41,6 +41,8 @@ bool made_by_the_sequencer(const std::string& port) {
 // Without the sequencer's device ALSA says only "No such file or
 // directory", which names no file the user could look for.
 std::string open_failure_of(const std::string& port, int error) {
+  // ALSA lets one program at a time have a raw MIDI port.
+  if (error == -EBUSY) return port_busy_text;
   if (error == -ENOENT && ::access(sequencer_device, F_OK) != 0 && made_by_the_sequencer(port)) {
     return std::string("the ALSA sequencer is missing (no ") + sequencer_device + ")";
   }

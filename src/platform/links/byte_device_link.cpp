@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,15 +21,6 @@ constexpr unsigned midi_baud = 31250;
 // How long a full output buffer may hold one byte before it counts as lost.
 // At wire pace the buffer drains in far less; longer means nobody reads.
 constexpr int write_wait_ms = 200;
-
-// Unix98 pty slaves (majors 136-143), the BSD-style pairs (2, 3) and the
-// multiplexer /dev/ptmx (5, 2): their speed setting means nothing.
-bool is_pseudo_terminal(int fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-  const unsigned m = major(st.st_rdev);
-  return (m >= 136 && m <= 143) || m == 2 || m == 3 || (m == 5 && minor(st.st_rdev) == 2);
-}
 
 bool is_socket(int fd) {
   struct stat st {};
@@ -61,7 +51,9 @@ bool byte_device_link::open_path(std::string& error) {
   }
   // Judged on what was opened, also when the name is opened again after
   // the device went away: a file put in its place is never written to.
-  error = refusal_of(kind_of_midi_device(fd));
+  const midi_device_kind kind = kind_of_midi_device(fd);
+  error = refusal_of(kind);
+  if (error.empty()) error = claim_midi_device(fd, kind);
   if (!error.empty()) {
     ::close(fd);
     return false;
@@ -110,6 +102,7 @@ void byte_device_link::close_device() {
     const tty_restore_hooks& hooks = current_tty_restore_hooks();
     if (hooks.unregister_tty != nullptr) hooks.unregister_tty(fd_);
   }
+  if (!path_.empty()) release_midi_device(fd_);
   ::close(fd_);
   fd_ = -1;
   is_tty_ = false;

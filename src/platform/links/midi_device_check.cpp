@@ -1,6 +1,7 @@
 #include "platform/links/midi_device_check.h"
 
 #include <sound/asound.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,6 +11,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/links/midi_port_error.h"
 
 namespace k1 {
 namespace {
@@ -89,6 +92,8 @@ std::string refusal_of(midi_device_kind kind) {
 
 std::string open_failure_of(const std::string& path, int error) {
   if (error == ENOENT) return "no such file";
+  // A raw MIDI node, or a serial line under TIOCEXCL, already open elsewhere.
+  if (error == EBUSY) return port_busy_text;
   if (error == EISDIR) return refusal_of(midi_device_kind::directory);
   // Only the wording: the open has failed already, whatever is there now.
   struct stat st {};
@@ -96,6 +101,30 @@ std::string open_failure_of(const std::string& path, int error) {
     if (std::string refusal = refusal_of_mode(st.st_mode); !refusal.empty()) return refusal;
   }
   return std::strerror(error);
+}
+
+}  // namespace k1
+
+namespace k1 {
+
+bool is_pseudo_terminal(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned m = major(st.st_rdev);
+  return (m >= 136 && m <= 143) || m == 2 || m == 3 || (m == 5 && minor(st.st_rdev) == 2);
+}
+
+// TIOCEXCL is left off a pty: its flag lives as long as the pty's master,
+// so a run killed outright would leave the pty shut to everyone but root.
+// A serial line's flag goes with its last close.
+std::string claim_midi_device(int fd, midi_device_kind kind) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return port_busy_text;
+  if (kind == midi_device_kind::terminal && !is_pseudo_terminal(fd)) ::ioctl(fd, TIOCEXCL);
+  return {};
+}
+
+void release_midi_device(int fd) {
+  if (::isatty(fd) == 1 && !is_pseudo_terminal(fd)) ::ioctl(fd, TIOCNXCL);
 }
 
 }  // namespace k1

@@ -30,4 +30,18 @@ std::string refusal_of(midi_device_kind kind);
 // what is there when it can be told, else the system's words.
 std::string open_failure_of(const std::string& path, int error);
 
+// Takes the device on `fd` (of `kind`) for this process alone, so that no
+// two programs talk to the K1 at once: an exclusive flock, which every
+// program that locks serial lines this way respects and which the system
+// lets go of however the process ends; on a serial line also TIOCEXCL,
+// which keeps out programs that take no lock. Empty when taken, else
+// port_busy_text (midi_port_error.h).
+std::string claim_midi_device(int fd, midi_device_kind kind);
+// Before the descriptor of a claimed device is closed: what of the claim
+// would outlast it (TIOCEXCL, while anyone else holds the line open).
+void release_midi_device(int fd);
+
+// A pseudo-terminal: a Unix98 pty slave, a BSD-style pair or /dev/ptmx.
+bool is_pseudo_terminal(int fd);
+
 }  // namespace k1

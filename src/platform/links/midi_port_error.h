@@ -7,6 +7,9 @@
 
 namespace k1 {
 
+// The reason given for a port another program has.
+inline constexpr const char* port_busy_text = "port busy";
+
 class midi_port_error : public std::runtime_error {
  public:
   midi_port_error(const std::string& port, const std::string& reason)

@@ -21,6 +21,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/clock/absolute_sleep.h"
 #include "platform/terminal/colour_map.h"
 #include "platform/terminal/frame_tracker.h"
 #include "platform/terminal/glyphs.h"
@@ -529,22 +530,7 @@ std::vector<int> terminal_host::wait(double until, const std::vector<int>& fds, 
 
 void terminal_host::sleep_until(double until) {
   throw_if_terminal_signal();
-  if (!(until > s_->time.now()) || until == never) return;
-  // An absolute deadline on the monotonic clock: an interrupted or late
-  // sleep never moves the next one.
-  timespec deadline{};
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  const double left = until - s_->time.now();
-  const auto whole = time_t(left);
-  deadline.tv_sec += whole;
-  deadline.tv_nsec += long((left - double(whole)) * 1e9);
-  if (deadline.tv_nsec >= 1000000000L) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1000000000L;
-  }
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    throw_if_terminal_signal();
-  }
+  sleep_until_moment(s_->time, until, throw_if_terminal_signal);
   throw_if_terminal_signal();
 }
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -240,6 +242,62 @@ TEST(midi_device_check, a_virtual_port_without_the_alsa_sequencer_says_so) {
   } catch (const midi_port_error& e) {
     EXPECT_EQ(e.reason().find("sequencer"), std::string::npos) << e.reason();
   }
+}
+
+// A port one link has is refused to the next, in the words the user
+// sees, until the first lets go; however a process ends, its lock ends.
+TEST(midi_device_check, a_port_a_link_has_is_busy_for_the_next_until_it_is_let_go) {
+  pty_pair pty;
+  ASSERT_FALSE(pty.slave_path.empty());
+  auto first = std::make_unique<byte_device_link>(pty.slave_path);
+  for (int round = 0; round < 2; ++round) {
+    try {
+      byte_device_link second(pty.slave_path);
+      ADD_FAILURE() << "opened a port another link has";
+    } catch (const midi_port_error& e) {
+      EXPECT_EQ(e.reason(), "port busy");
+      EXPECT_EQ(std::string(e.what()), "cannot open MIDI port " + pty.slave_path + ": port busy");
+    }
+  }
+  // The port taken is the device, however it is named.
+  const std::filesystem::path other_name =
+      std::filesystem::temp_directory_path() / ("k1-port-" + std::to_string(getpid()));
+  std::filesystem::remove(other_name);
+  std::filesystem::create_symlink(pty.slave_path, other_name);
+  EXPECT_THROW(byte_device_link{other_name.string()}, midi_port_error);
+  first.reset();
+  EXPECT_NO_THROW(byte_device_link{other_name.string()});
+  std::filesystem::remove(other_name);
+  EXPECT_NO_THROW(byte_device_link{pty.slave_path});
+}
+
+// A pty keeps TIOCEXCL for as long as its master lives, so a run killed
+// outright would leave it shut: the lock alone guards it.
+TEST(midi_device_check, a_pty_is_taken_by_its_lock_alone) {
+  pty_pair pty;
+  ASSERT_FALSE(pty.slave_path.empty());
+  const byte_device_link link(pty.slave_path);
+  int exclusive = -1;
+  ASSERT_EQ(ioctl(link.fd(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  // A program that takes no lock still opens it, as it did before.
+  const int plain = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  EXPECT_GE(plain, 0);
+  if (plain >= 0) close(plain);
+}
+
+TEST(midi_device_check, a_device_the_system_calls_busy_is_a_busy_port) {
+  EXPECT_EQ(open_failure_of("/dev/snd/midiC1D0", EBUSY), "port busy");
+}
+
+// A descriptor handed over is no claim: nothing is locked or let go.
+TEST(midi_device_check, a_handed_over_descriptor_leaves_the_device_free) {
+  pty_pair pty;
+  ASSERT_FALSE(pty.slave_path.empty());
+  const int fd = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const byte_device_link handed(fd, "descriptor");
+  EXPECT_NO_THROW(byte_device_link{pty.slave_path});
 }
 
 }  // namespace

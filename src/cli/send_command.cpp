@@ -1,0 +1,76 @@
+// k1tonquill send FILE [--to TARGET] [--pause MS] [--quiet]
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "cli/bank_kind_names.h"
+#include "cli/command.h"
+#include "cli/command_files.h"
+#include "cli/commands.h"
+#include "cli/k1_station.h"
+#include "cli/progress_line.h"
+#include "exchange/send_bank.h"
+
+namespace k1 {
+namespace {
+
+constexpr long shortest_pause_ms = 1000;
+constexpr long longest_pause_ms = 60000;
+constexpr double ms_per_second = 1000.0;
+
+std::string bank_kind_words(const bank_image& bank) {
+  if (bank.all_data()) return "an All Data bank";
+  return bank.blocks.front().bank_start_number == multi_bank ? "a Multi bank" : "a Single bank";
+}
+
+const bank_kind_name& target_from(const parsed_arguments& a, const bank_image& bank, const std::string& file) {
+  const auto to = a.options.find("--to");
+  if (to == a.options.end()) return target_named_by_header(bank);
+  const std::vector<const bank_kind_name*> offered = targets_for(bank);
+  for (const bank_kind_name* k : offered) {
+    if (k->name == to->second) return *k;
+  }
+  fail_usage("--to " + to->second + ": " + file + " holds " + bank_kind_words(bank) + ", which goes to " +
+             names_listed(offered));
+}
+
+double pause_from(const parsed_arguments& a) {
+  const auto pause = a.options.find("--pause");
+  if (pause == a.options.end()) return default_block_pause;
+  const std::string& text = pause->second;
+  long ms = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (error != std::errc() || end != text.data() + text.size() || ms < shortest_pause_ms || ms > longest_pause_ms) {
+    fail_usage("--pause " + text + ": milliseconds from 1000 to 60000");
+  }
+  return double(ms) / ms_per_second;
+}
+
+}  // namespace
+
+int run_send(command_context& c, const parsed_arguments& a) {
+  const std::string& file = a.positionals[0];
+  const link_choice choice = link_choice_of(a);
+  const double pause = pause_from(a);
+  const bank_image bank = read_bank_file(c.files, file);
+  const bank_kind_name& target = target_from(a, bank, file);
+
+  k1_station station(c, choice);
+  send_request request = bank_send_request(bank, send_target{target.memory_byte, target.bank_start_number});
+  request.pause_seconds = pause;
+  send_result result;
+  {
+    progress_line progress(c.err, c.progress_shown && !a.has("--quiet"), "sending");
+    request.progress = progress.callback();
+    result = send_bank(station.mpu(), station.m(), request);
+    // The bank file's trailing byte may still wait in the link after the
+    // K1 has answered the last block: it goes before the run ends.
+    station.drain_link();
+  }
+  const std::string answer = message_line(send_report(result));
+  if (result.outcome != send_outcome::written) fail_file(file, answer);
+  c.out.write(answer + "\n");
+  return exit_status::success;
+}
+
+}  // namespace k1

@@ -1,0 +1,259 @@
+// The command-line tool's receive and send, run as built against the
+// emulated K1 in another process on a pty, the way a script runs them:
+// no terminal (or, for the progress line, a terminal on standard error
+// alone), real time passing, the K1's memory read back directly.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "platform/links/byte_device_link.h"
+#include "program_run.h"
+#include "support/factory_banks.h"
+
+extern char** environ;
+
+namespace k1::testing {
+namespace {
+
+// Only a program that hangs comes near these; the test then fails.
+constexpr auto run_limit = std::chrono::seconds(30);
+
+// The built program with its standard error on a pty of the test's, as a
+// terminal it would draw a progress line on; standard input and output
+// are not terminals, and it has no controlling terminal.
+class run_on_a_terminal {
+ public:
+  explicit run_on_a_terminal(const std::vector<std::string>& arguments) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const std::string slave = ptsname(master_);
+    std::vector<std::string> words = {built_program().string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~run_on_a_terminal() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  run_on_a_terminal(const run_on_a_terminal&) = delete;
+  run_on_a_terminal& operator=(const run_on_a_terminal&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  void send_signal(int sig) const { kill(pid_, sig); }
+
+  // Reads what the program wrote until `text` has shown.
+  bool wait_for(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + run_limit;
+    while (shown_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline || !read_some()) return false;
+    }
+    return true;
+  }
+  // The exit status (128 + N after signal N), everything shown by then.
+  std::optional<int> wait_exit() {
+    const auto deadline = std::chrono::steady_clock::now() + run_limit;
+    int raw = 0;
+    while (waitpid(pid_, &raw, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+      read_some();
+    }
+    pid_ = -1;
+    while (read_some()) {
+    }
+    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+    return 128 + WTERMSIG(raw);
+  }
+  const std::string& shown() const { return shown_; }
+
+ private:
+  bool read_some() {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) return pid_ > 0;
+    char buffer[512];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    shown_.append(buffer, size_t(n));
+    return true;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string shown_;
+};
+
+class commands_on_k1emu : public e2e_test {
+ protected:
+  std::string path(const std::string& name) const { return (directory() / name).string(); }
+  // The program run to its end on the K1's pty.
+  finished_run run(std::vector<std::string> arguments) {
+    arguments.push_back("--midi");
+    arguments.push_back(k1().device());
+    return run_to_end(built_program().string(), arguments);
+  }
+  std::vector<std::string> names_in_directory() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(directory())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(commands_on_k1emu, a_bank_received_and_sent_back_elsewhere_lands_there_record_for_record) {
+  ASSERT_NO_FATAL_FAILURE(start_k1());
+  const finished_run received = run({"receive", "single-I", path("pads.k1")});
+  ASSERT_EQ(received.status, 0) << received.err;
+  EXPECT_EQ(received.out, "");
+  EXPECT_EQ(received.err, "");
+  const bytes saved = file("pads.k1");
+  EXPECT_EQ(saved, bank_file_from_k1(0x00, 0x00));
+
+  const finished_run sent = run({"send", path("pads.k1"), "--to", "single-e"});
+  EXPECT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(sent.out, "Write Successful...\n");
+  EXPECT_EQ(sent.err, "");
+  const bytes card_i = k1().fetch_block(0x01, 0x20);
+  ASSERT_EQ(card_i.size(), 2825u);
+  EXPECT_EQ(records_of(saved), bytes(card_i.begin() + 8, card_i.end()));
+  // The file itself is as it was received.
+  EXPECT_EQ(file("pads.k1"), saved);
+}
+
+TEST_F(commands_on_k1emu, all_data_goes_out_to_the_card_and_comes_back_the_same) {
+  ASSERT_NO_FATAL_FAILURE(start_k1("sensing"));
+  ASSERT_EQ(run({"receive", "all", path("all.k1")}).status, 0);
+  const finished_run sent = run({"send", path("all.k1"), "--to", "all-external", "--pause", "1200"});
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(sent.out, "Write Successful...\n");
+  ASSERT_EQ(run({"receive", "all-external", path("back.k1")}).status, 0);
+  bytes there = file("all.k1");
+  const bytes back = file("back.k1");
+  ASSERT_EQ(back.size(), 8092u);
+  ASSERT_EQ(there.size(), 8092u);
+  // The same three banks; only the memory byte of each block's header
+  // says the card now.
+  for (const size_t block : {0, 2825, 5650}) {
+    EXPECT_EQ(there[block + 6], 0x00);
+    EXPECT_EQ(back[block + 6], 0x01);
+    there[block + 6] = 0x01;
+  }
+  EXPECT_EQ(back, there);
+}
+
+TEST_F(commands_on_k1emu, a_protected_k1_is_named_on_standard_error_with_status_1) {
+  ASSERT_NO_FATAL_FAILURE(start_k1("protect"));
+  ASSERT_EQ(run({"receive", "multi", path("multi.k1")}).status, 0);
+  const finished_run sent = run({"send", path("multi.k1")});
+  EXPECT_EQ(sent.status, 1);
+  EXPECT_EQ(sent.out, "");
+  EXPECT_EQ(sent.err, "k1tonquill: " + path("multi.k1") + ": K1 is Write Protected\n");
+}
+
+TEST_F(commands_on_k1emu, a_silent_k1_fails_both_ways_after_its_limits_and_nothing_is_saved) {
+  ASSERT_NO_FATAL_FAILURE(start_k1("silent"));
+  const finished_run received = run({"receive", "all", path("all.k1")});
+  EXPECT_EQ(received.status, 1);
+  EXPECT_EQ(received.err, "k1tonquill: " + path("all.k1") + ": K1 not Responding...\n");
+  EXPECT_EQ(names_in_directory(), std::vector<std::string>{});
+
+  write_file("bank.k1", factory_bank_file(0x00, 0x00));
+  const finished_run sent = run({"send", path("bank.k1")});
+  EXPECT_EQ(sent.status, 1);
+  EXPECT_EQ(sent.out, "");
+  EXPECT_EQ(sent.err, "k1tonquill: " + path("bank.k1") + ": Time out Error... K1 not Responding\n");
+}
+
+TEST_F(commands_on_k1emu, a_port_another_program_has_is_busy) {
+  ASSERT_NO_FATAL_FAILURE(start_k1());
+  const byte_device_link holder(k1().device());
+  const finished_run r = run({"receive", "all", path("all.k1")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k1tonquill: --midi " + k1().device() + ": port busy\n");
+  EXPECT_EQ(names_in_directory(), std::vector<std::string>{});
+  EXPECT_TRUE(holder.is_open());
+}
+
+// The progress line goes to a terminal, drawn in place and wiped at the
+// end; to a file or a pipe, nothing (run_to_end catches stderr in a file).
+TEST_F(commands_on_k1emu, progress_shows_on_a_terminal_and_not_on_a_file) {
+  ASSERT_NO_FATAL_FAILURE(start_k1());
+  run_on_a_terminal shown({"receive", "all", path("all.k1"), "--midi", k1().device()});
+  ASSERT_TRUE(shown.started());
+  EXPECT_TRUE(shown.wait_for("receiving  block 2 of 3")) << shown.shown();
+  EXPECT_EQ(shown.wait_exit(), 0);
+  EXPECT_NE(shown.shown().find("receiving  block 3 of 3  8091 of 8091 bytes  [####################]"),
+            std::string::npos)
+      << shown.shown();
+  // Redrawn in place, never a new line, and wiped at the end.
+  EXPECT_EQ(shown.shown().find('\n'), std::string::npos);
+  EXPECT_EQ(shown.shown().back(), '\r');
+
+  const finished_run to_a_file = run({"send", path("all.k1")});
+  EXPECT_EQ(to_a_file.status, 0);
+  EXPECT_EQ(to_a_file.err, "");
+  run_on_a_terminal quiet({"send", path("all.k1"), "--quiet", "--midi", k1().device()});
+  EXPECT_EQ(quiet.wait_exit(), 0);
+  EXPECT_EQ(quiet.shown(), "");
+}
+
+// SIGTERM in the middle of a receive: status 143, no file and no
+// temporary file, and the MIDI line's settings as they were before.
+TEST_F(commands_on_k1emu, sigterm_during_a_receive_leaves_no_file_and_puts_the_line_back) {
+  ASSERT_NO_FATAL_FAILURE(start_k1());
+  std::optional<termios> before = k1().device_mode();
+  ASSERT_TRUE(before);
+  // A setting nobody else would choose, to see it come back.
+  before->c_cc[VMIN] = 5;
+  before->c_cc[VTIME] = 3;
+  before->c_cflag |= HUPCL;
+  ASSERT_TRUE(k1().set_device_mode(*before));
+  write_file("old.k1", bank_file_from_k1(0x00, 0x40));
+  const bytes old = file("old.k1");
+
+  run_on_a_terminal receiving({"receive", "all", path("old.k1"), "--force", "--midi", k1().device()});
+  ASSERT_TRUE(receiving.wait_for("receiving  block 2 of 3")) << receiving.shown();
+  receiving.send_signal(SIGTERM);
+  EXPECT_EQ(receiving.wait_exit(), 128 + SIGTERM);
+  EXPECT_EQ(names_in_directory(), std::vector<std::string>{"old.k1"});
+  EXPECT_EQ(file("old.k1"), old);
+  const std::optional<termios> after = k1().device_mode();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->c_cc[VMIN], 5);
+  EXPECT_EQ(after->c_cc[VTIME], 3);
+  EXPECT_EQ(after->c_cflag, before->c_cflag);
+  EXPECT_EQ(after->c_iflag, before->c_iflag);
+  EXPECT_EQ(after->c_lflag, before->c_lflag);
+  // The port is free again.
+  EXPECT_EQ(run({"receive", "single-i", path("next.k1")}).status, 0);
+}
+
+}  // namespace
+}  // namespace k1::testing
