@@ -7,7 +7,7 @@
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
-#include "cli/json_text.h"
+#include "platform/text/json_text.h"
 #include "cli/slot_argument.h"
 
 namespace k1 {

@@ -1,7 +1,7 @@
 // `library list`: the patches by name, as text or JSON.
 #include "library/catalogue.h"
 #include "library/catalogue_file.h"
-#include "library/json_text.h"
+#include "platform/text/json_text.h"
 #include "library/library_commands.h"
 #include "library/library_error.h"
 #include "library/sqlite_transaction.h"

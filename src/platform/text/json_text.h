@@ -1,5 +1,5 @@
 #pragma once
-// JSON strings for what the commands print with --json.
+// JSON strings for what the commands and the library print with --json.
 #include <string>
 #include <string_view>
 

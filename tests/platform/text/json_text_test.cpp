@@ -1,5 +1,5 @@
 // JSON strings: always valid, and a patch name's bytes come back exactly.
-#include "cli/json_text.h"
+#include "platform/text/json_text.h"
 
 #include <gtest/gtest.h>
 

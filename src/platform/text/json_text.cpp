@@ -1,4 +1,4 @@
-#include "cli/json_text.h"
+#include "platform/text/json_text.h"
 
 #include <cstdint>
 
