@@ -99,30 +99,17 @@ struct totals {
 }  // namespace
 
 int add(const library_context& c, const std::vector<std::string>& words) {
-  bool recursive = false;
-  bool only_names = false;
-  std::vector<std::string> names;
-  for (const std::string& w : words) {
-    if (!only_names && w == "--") {
-      only_names = true;
-    } else if (!only_names && is_help(w)) {
-      std::fputs(add_help().c_str(), c.out);
-      return status_ok;
-    } else if (!only_names && (w == "--recursive" || w == "-r")) {
-      recursive = true;
-    } else if (!only_names && w.size() > 1 && w.front() == '-') {
-      return usage_error(c, "add", "unknown option " + w);
-    } else {
-      names.push_back(w);
-    }
-  }
-  if (names.empty()) return usage_error(c, "add", "no FILE given");
+  int status = status_ok;
+  const std::optional<command_words> split = split_words(c, "add", add_help(), words, {"--recursive", "-r"}, status);
+  if (!split) return status;
+  if (split->operands.empty()) return usage_error(c, "add", "no FILE given");
+  const bool recursive = split->has("--recursive") || split->has("-r");
 
   gathering g{c, {}, {}, false};
-  for (const std::string& name : names) g.gather(name, recursive);
+  for (const std::string& name : split->operands) g.gather(name, recursive);
 
   totals t;
-  try {
+  return reporting_failures(c, [&] {
     catalogue cat(open_catalogue_file(c.catalogue_path, catalogue_use::write, c.wait));
     const std::string added = timestamp(c);
     sqlite_transaction transaction(cat.db());
@@ -140,16 +127,10 @@ int add(const library_context& c, const std::vector<std::string>& words) {
       if (c.after_each_file) c.after_each_file(f.canonical);
     }
     transaction.commit();
-  } catch (const library_error& e) {
-    report(c, e.what());
-    return status_failed;
-  } catch (const sqlite_error& e) {
-    report(c, c.catalogue_path + ": " + catalogue_failure_text(e));
-    return status_failed;
-  }
-  std::fprintf(c.out, "%d %s read (%d unchanged): %d patches, %d new\n", t.files, t.files == 1 ? "file" : "files",
-               t.unchanged, t.patches, t.new_patches);
-  return g.failed ? status_failed : status_ok;
+    std::fprintf(c.out, "%d %s read (%d unchanged): %d patches, %d new\n", t.files, t.files == 1 ? "file" : "files",
+                 t.unchanged, t.patches, t.new_patches);
+    return g.failed ? status_failed : status_ok;
+  });
 }
 
 }  // namespace k1::library_commands

@@ -43,23 +43,10 @@ chosen_patches gather_patches(catalogue& cat, const std::vector<long long>& ids,
 }  // namespace
 
 int build(const library_context& c, const std::vector<std::string>& words) {
-  bool force = false;
-  bool only_operands = false;
-  std::vector<std::string> operands;
-  for (const std::string& w : words) {
-    if (!only_operands && w == "--") {
-      only_operands = true;
-    } else if (!only_operands && is_help(w)) {
-      std::fputs(build_help().c_str(), c.out);
-      return status_ok;
-    } else if (!only_operands && w == "--force") {
-      force = true;
-    } else if (!only_operands && w.size() > 1 && w.front() == '-') {
-      return usage_error(c, "build", "unknown option " + w);
-    } else {
-      operands.push_back(w);
-    }
-  }
+  int status = status_ok;
+  const std::optional<command_words> split = split_words(c, "build", build_help(), words, {"--force"}, status);
+  if (!split) return status;
+  const std::vector<std::string>& operands = split->operands;
   if (operands.empty()) return usage_error(c, "build", "no OUT file given");
   const std::string out_name = operands.front();
   std::vector<long long> ids;
@@ -75,26 +62,23 @@ int build(const library_context& c, const std::vector<std::string>& words) {
   // Names as the program's file layer takes them: an existing file whose
   // name differs only in case is the one replaced.
   file_system files(c.current_directory.empty() ? std::filesystem::current_path() : c.current_directory);
-  try {
+  return reporting_failures(c, [&] {
     catalogue cat(open_catalogue_file(c.catalogue_path, catalogue_use::read, c.wait));
     const chosen_patches chosen = gather_patches(cat, ids, c.catalogue_path, out_name);
-    if (!force && files.exists(out_name)) throw library_error(out_name, "exists already (--force replaces it)");
+    if (!split->has("--force") && files.exists(out_name)) {
+      throw library_error(out_name, "exists already (--force replaces it)");
+    }
     const std::vector<uint8_t> bytes = build_bank_bytes(chosen.kind, chosen.records);
     if (bytes.empty()) throw library_error(c.catalogue_path, "is damaged: a patch record has the wrong length");
-    files.save_replacing(out_name, bytes);
+    try {
+      files.save_replacing(out_name, bytes);
+    } catch (const dos_error& e) {
+      throw library_error(out_name, "cannot be saved (" + dos_error_text(e.number()) + ")");
+    }
     std::fprintf(c.out, "%s: a %s bank of 32 patches\n", out_name.c_str(),
                  chosen.kind == patch_kind::multi ? "Multi" : "Single");
-  } catch (const library_error& e) {
-    report(c, e.what());
-    return status_failed;
-  } catch (const sqlite_error& e) {
-    report(c, c.catalogue_path + ": " + catalogue_failure_text(e));
-    return status_failed;
-  } catch (const dos_error& e) {
-    report(c, out_name + ": cannot be saved (" + dos_error_text(e.number()) + ")");
-    return status_failed;
-  }
-  return status_ok;
+    return status_ok;
+  });
 }
 
 }  // namespace k1::library_commands

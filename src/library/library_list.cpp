@@ -77,7 +77,7 @@ int list(const library_context& c, const std::vector<std::string>& words) {
     }
   }
 
-  try {
+  return reporting_failures(c, [&] {
     catalogue cat(open_catalogue_file(c.catalogue_path, catalogue_use::read, c.wait));
     sqlite_transaction snapshot(cat.db(), transaction_kind::read);
     const std::vector<patch_id> ids = cat.search(filter);
@@ -98,14 +98,8 @@ int list(const library_context& c, const std::vector<std::string>& words) {
     if (json) std::fputs(first ? "]\n" : "\n]\n", c.out);
     // Output that went nowhere (a full disk, a closed pipe) is no list.
     if (std::fflush(c.out) != 0 || std::ferror(c.out)) return status_failed;
-  } catch (const library_error& e) {
-    report(c, e.what());
-    return status_failed;
-  } catch (const sqlite_error& e) {
-    report(c, c.catalogue_path + ": " + catalogue_failure_text(e));
-    return status_failed;
-  }
-  return status_ok;
+    return status_ok;
+  });
 }
 
 }  // namespace k1::library_commands

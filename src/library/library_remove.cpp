@@ -15,28 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The operands after the options; returns false with `status` set when
-// the run ends here (help printed, a usage error).
-bool operands_of(const library_context& c, const std::string& command, const std::string& help,
-                 const std::vector<std::string>& words, std::vector<std::string>& operands, int& status) {
-  bool only_operands = false;
-  for (const std::string& w : words) {
-    if (!only_operands && w == "--") {
-      only_operands = true;
-    } else if (!only_operands && is_help(w)) {
-      std::fputs(help.c_str(), c.out);
-      status = status_ok;
-      return false;
-    } else if (!only_operands && w.size() > 1 && w.front() == '-') {
-      status = usage_error(c, command, "unknown option " + w);
-      return false;
-    } else {
-      operands.push_back(w);
-    }
-  }
-  return true;
-}
-
 // How the catalogue names a file: canonical while it exists, else the
 // absolute path with its dots resolved as far as the directories still are.
 std::string catalogue_name(const std::string& name) {
@@ -47,32 +25,27 @@ std::string catalogue_name(const std::string& name) {
   return ec ? fs::absolute(name).lexically_normal().string() : weak.string();
 }
 
+// `work` on the catalogue in one write transaction.
 template <typename Work>
 int in_transaction(const library_context& c, Work work) {
-  try {
+  return reporting_failures(c, [&] {
     catalogue cat(open_catalogue_file(c.catalogue_path, catalogue_use::write, c.wait));
     sqlite_transaction t(cat.db());
     work(cat);
     t.commit();
-  } catch (const library_error& e) {
-    report(c, e.what());
-    return status_failed;
-  } catch (const sqlite_error& e) {
-    report(c, c.catalogue_path + ": " + catalogue_failure_text(e));
-    return status_failed;
-  }
-  return status_ok;
+    return status_ok;
+  });
 }
 
 }  // namespace
 
 int remove(const library_context& c, const std::vector<std::string>& words) {
-  std::vector<std::string> operands;
   int status = status_ok;
-  if (!operands_of(c, "remove", remove_help(), words, operands, status)) return status;
-  if (operands.empty()) return usage_error(c, "remove", "no ID given");
+  const std::optional<command_words> split = split_words(c, "remove", remove_help(), words, {}, status);
+  if (!split) return status;
+  if (split->operands.empty()) return usage_error(c, "remove", "no ID given");
   std::vector<long long> ids;
-  for (const std::string& w : operands) {
+  for (const std::string& w : split->operands) {
     long long id = 0;
     if (!parse_id(w, id)) return usage_error(c, "remove", "\"" + w + "\" is not a patch id");
     // An id named twice is removed once.
@@ -92,13 +65,13 @@ int remove(const library_context& c, const std::vector<std::string>& words) {
 }
 
 int forget(const library_context& c, const std::vector<std::string>& words) {
-  std::vector<std::string> operands;
   int status = status_ok;
-  if (!operands_of(c, "forget", forget_help(), words, operands, status)) return status;
-  if (operands.empty()) return usage_error(c, "forget", "no FILE given");
+  const std::optional<command_words> split = split_words(c, "forget", forget_help(), words, {}, status);
+  if (!split) return status;
+  if (split->operands.empty()) return usage_error(c, "forget", "no FILE given");
   std::vector<std::string> lines;
   const int result = in_transaction(c, [&](catalogue& cat) {
-    for (const std::string& name : operands) {
+    for (const std::string& name : split->operands) {
       const catalogue::forgotten f = cat.forget_file(catalogue_name(name));
       if (f.places == 0) throw library_error(name, "is not in the library (nothing forgotten)");
       lines.push_back(name + ": " + std::to_string(f.places) + " places forgotten, " + std::to_string(f.patches) +
