@@ -1,6 +1,7 @@
 #include "cli/command_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,9 +37,14 @@ class input_descriptor {
 
 std::vector<uint8_t> read_whole_file(const file_system& files, const std::string& name, size_t limit) {
   check_name(name);
-  const int fd = ::open(files.resolve(name).c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO named like a bank must not hang the command.
+  const int fd = ::open(files.resolve(file_as_given(name)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) fail_errno(name, errno);
   const input_descriptor input(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail_errno(name, errno);
+  if (S_ISDIR(st.st_mode)) fail_errno(name, EISDIR);
+  if (!S_ISREG(st.st_mode)) fail_file(name, dos_error_text(dos_errors::path_file_access_error));
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   for (;;) {
@@ -59,8 +65,8 @@ bank_image read_bank_file(const file_system& files, const std::string& name) {
 
 void check_new_file(const file_system& files, const std::string& name, bool force) {
   check_name(name);
-  if (force || !files.exists(name)) return;
-  const std::string found = files.resolve(name).filename().string();
+  if (force || !files.exists(file_as_given(name))) return;
+  const std::string found = files.resolve(file_as_given(name)).filename().string();
   const std::string given = std::filesystem::path(name).filename().string();
   if (found == given) fail_file(name, "exists (--force replaces it)");
   fail_file(name, "exists as " + found + " (--force replaces it)");
@@ -69,7 +75,7 @@ void check_new_file(const file_system& files, const std::string& name, bool forc
 void save_file(file_system& files, const std::string& name, const std::vector<uint8_t>& bytes) {
   check_name(name);
   try {
-    files.save_replacing(name, bytes);
+    files.save_replacing(file_as_given(name), bytes);
   } catch (const dos_error& e) {
     fail_file(name, "not saved: " + dos_error_text(e.number()));
   }

@@ -18,6 +18,13 @@ namespace k1 {
 constexpr size_t longest_bank_file = size_t(1) << 20;
 constexpr size_t longest_syx_file = size_t(16) << 20;
 
+// A name typed on the command line, as the bytes it is on disk: the
+// program's own names are code page 437, but a shell hands over the
+// system's bytes (UTF-8), which must not be converted again.
+inline file_name file_as_given(const std::string& name) { return file_name::from_disk(name); }
+
+// The regular file whole, at most `limit` bytes; anything else (a
+// directory, a FIFO, a device) fails at once without waiting on it.
 std::vector<uint8_t> read_whole_file(const file_system& files, const std::string& name, size_t limit);
 
 // The bank the file holds, or a failure "FILE: not a K1 bank file".

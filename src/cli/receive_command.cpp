@@ -29,7 +29,7 @@ const bank_kind_name& kind_from_argument(const std::string& word) {
 int add_to_library(command_context& c, const std::string& catalogue, const std::string& file) {
   std::vector<std::string> words;
   if (!catalogue.empty()) words = {"--library", catalogue};
-  words.insert(words.end(), {"add", "--", c.files.resolve(file).string()});
+  words.insert(words.end(), {"add", "--", c.files.resolve(file_as_given(file)).string()});
   return run_library_words(c, words);
 }
 

@@ -17,7 +17,7 @@ namespace {
 // it): the swap is made in one bank and saved once.
 bool one_file(const file_system& files, const std::string& a, const std::string& b) {
   std::error_code error;
-  const bool same = std::filesystem::equivalent(files.resolve(a), files.resolve(b), error);
+  const bool same = std::filesystem::equivalent(files.resolve(file_as_given(a)), files.resolve(file_as_given(b)), error);
   return !error && same;
 }
 
@@ -42,9 +42,9 @@ void save_both(file_system& files, const std::string& file_a, const bank_image& 
   staged_save save(files);
   std::string saving = file_a;
   try {
-    save.prepare(file_a, a.bytes);
+    save.prepare(file_as_given(file_a), a.bytes);
     saving = file_b;
-    save.prepare(file_b, b.bytes);
+    save.prepare(file_as_given(file_b), b.bytes);
     saving = file_a + " and " + file_b;
     save.commit();
   } catch (const dos_error& e) {

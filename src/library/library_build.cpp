@@ -65,13 +65,13 @@ int build(const library_context& c, const std::vector<std::string>& words) {
   return reporting_failures(c, [&] {
     catalogue cat(open_catalogue_file(c.catalogue_path, catalogue_use::read, c.wait));
     const chosen_patches chosen = gather_patches(cat, ids, c.catalogue_path, out_name);
-    if (!split->has("--force") && files.exists(out_name)) {
+    if (!split->has("--force") && files.exists(file_name::from_disk(out_name))) {
       throw library_error(out_name, "exists already (--force replaces it)");
     }
     const std::vector<uint8_t> bytes = build_bank_bytes(chosen.kind, chosen.records);
     if (bytes.empty()) throw library_error(c.catalogue_path, "is damaged: a patch record has the wrong length");
     try {
-      files.save_replacing(out_name, bytes);
+      files.save_replacing(file_name::from_disk(out_name), bytes);
     } catch (const dos_error& e) {
       throw library_error(out_name, "cannot be saved (" + dos_error_text(e.number()) + ")");
     }

@@ -69,7 +69,7 @@ patch_source blocks_of_file(const std::filesystem::path& path) {
   file_system files(path.parent_path());
   try {
     const bool syx = is_syx_name(path);
-    files.open_input(file_number, path.string());
+    files.open_input(file_number, file_name::from_disk(path.string()));
     const uint64_t length = files.length(file_number);
     if (length > (syx ? longest_syx_file : longest_bank_file)) {
       files.close(file_number);

@@ -134,7 +134,7 @@ TEST_F(info_command, a_file_that_is_no_bank_fails_in_one_line) {
                        row{"missing.k1", "k1tonquill: missing.k1: File Not Found\n"},
                        row{"nodir/bank.k1", "k1tonquill: nodir/bank.k1: File Not Found\n"},
                        row{"folder.k1", "k1tonquill: folder.k1: Path/File Access Error\n"},
-                       row{"/dev/zero", "k1tonquill: /dev/zero: too long for a K1 file\n"}}) {
+                       row{"/dev/zero", "k1tonquill: /dev/zero: Path/File Access Error\n"}}) {
     const testing::command_result result = run({"info", r.file});
     EXPECT_EQ(result.status, 1) << r.file;
     EXPECT_EQ(result.out, "") << r.file;

@@ -2,6 +2,8 @@
 // subcommands, exit statuses, a closed or full standard output, and the
 // signals that end a run.
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -119,36 +121,51 @@ void PrintTo(const ending_case& c, std::ostream* os) { *os << c.name; }
 
 class ended_by_signal : public program_test, public ::testing::WithParamInterface<ending_case> {};
 
-// Opens the FIFO for writing once the program has opened it for reading,
-// which it does only after its signal handling is in place.
-int open_when_read(const std::filesystem::path& fifo, testing::program_process& p) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < give_up) {
-    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    if (p.has_ended()) return -1;
-    const timespec pause{0, 1'000'000};
-    nanosleep(&pause, nullptr);
+// A MIDI line the test holds the far end of: the command's block request
+// arriving there shows it is in its wait for the K1, signal handling in
+// place, with a save to come.
+struct midi_line {
+  midi_line() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) device = ptsname(master);
   }
-  return -1;
-}
+  ~midi_line() {
+    if (master >= 0) close(master);
+  }
+  // True once a block request's first bytes F0 40 have come through.
+  bool request_arrives(testing::program_process& p) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<uint8_t> seen;
+    while (std::chrono::steady_clock::now() < give_up && !p.has_ended()) {
+      pollfd readable{master, POLLIN, 0};
+      if (poll(&readable, 1, 10) <= 0) continue;
+      uint8_t chunk[64];
+      const ssize_t n = read(master, chunk, sizeof chunk);
+      if (n > 0) seen.insert(seen.end(), chunk, chunk + n);
+      for (size_t i = 0; i + 1 < seen.size(); ++i) {
+        if (seen[i] == 0xF0 && seen[i + 1] == 0x40) return true;
+      }
+    }
+    return false;
+  }
+  int master = -1;
+  std::string device;
+};
 
 TEST_P(ended_by_signal, ends_with_128_plus_the_signal_and_leaves_nothing_behind) {
-  const std::filesystem::path fifo = dir.path() / "pipe.k1";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  testing::program_process p(dir.path(), {"info", "pipe.k1"});
+  midi_line line;
+  ASSERT_FALSE(line.device.empty());
+  testing::program_process p(dir.path(), {"receive", "all", "new.k1", "--midi", line.device});
   ASSERT_TRUE(p.started());
-  const int writer = open_when_read(fifo, p);
-  ASSERT_GE(writer, 0);
+  ASSERT_TRUE(line.request_arrives(p));
   p.send_signal(GetParam().signal);
   const program_result r = p.wait();
-  close(writer);
   EXPECT_EQ(r.killed_by, 0);
-  EXPECT_EQ(r.status, 128 + GetParam().signal);
+  EXPECT_EQ(r.status, 128 + GetParam().signal) << r.err;
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"bank.k1", "pipe.k1"}));
+  EXPECT_EQ(names, std::vector<std::string>{"bank.k1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, ended_by_signal,

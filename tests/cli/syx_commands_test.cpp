@@ -145,7 +145,7 @@ TEST_F(syx_commands, files_that_cannot_be_read_fail_in_one_line) {
   EXPECT_EQ(run({"import", "missing.syx", "bank.k1"}).err, "k1tonquill: missing.syx: File Not Found\n");
   EXPECT_EQ(run({"export", "notes.k1", "out.syx"}).err, "k1tonquill: notes.k1: not a K1 bank file\n");
   EXPECT_EQ(run({"export", "missing.k1", "out.syx"}).status, 1);
-  EXPECT_EQ(run({"import", "/dev/zero", "bank.k1"}).err, "k1tonquill: /dev/zero: too long for a K1 file\n");
+  EXPECT_EQ(run({"import", "/dev/zero", "bank.k1"}).err, "k1tonquill: /dev/zero: Path/File Access Error\n");
   EXPECT_EQ(listing(), (std::vector<std::string>{"notes.k1"}));
 }
 
