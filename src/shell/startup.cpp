@@ -3,11 +3,8 @@
 #include <array>
 
 #include "exchange/k1_presence.h"
-#include "files/directory_listing.h"
-#include "files/error_handler.h"
+#include "flow_entries.h"
 #include "platform/screen/cp437.h"
-#include "screens/receive_menu.h"
-#include "screens/send_menu.h"
 #include "shell/command_line.h"
 #include "shell/exit_dialog.h"
 #include "shell/screen.h"
