@@ -15,7 +15,7 @@ namespace {
 
 constexpr int16_t command_line_word_limit = 9;
 
-constexpr uint16_t mpu_port = 0x330;
+constexpr uint16_t mpu_port = mpu401::default_port;
 constexpr std::array<int16_t, 4> mpu_irq_lines = {2, 3, 5, 7};
 
 constexpr int16_t colour_display_dialog_row = 2;
@@ -219,7 +219,7 @@ void probe_mpu(program& p) {
     p.st.mpu_present_flag = false_flag;
     return;
   }
-  p.mpu.mpu_command(mpu_values::command_uart_mode);
+  p.mpu.mpu_command(mpu401::command_uart_mode);
   p.mpu.mpu_select_sink(sink_kind::buffer);
   p.st.mpu_present_flag = true_flag;
 }
