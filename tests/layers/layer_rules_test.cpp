@@ -12,9 +12,10 @@
 namespace k1::testing {
 namespace {
 
+// K1_SOURCE_DIR names another tree to check; without it, the one built.
 std::filesystem::path source_tree() {
   const char* dir = std::getenv("K1_SOURCE_DIR");
-  return dir == nullptr ? std::filesystem::path() : std::filesystem::path(dir) / "src";
+  return std::filesystem::path(dir != nullptr && *dir != '\0' ? dir : K1_SOURCE_TREE) / "src";
 }
 
 std::string one_per_line(const std::vector<std::string>& problems) {
@@ -30,14 +31,14 @@ TEST(layers, the_table_points_one_way) {
 
 TEST(layers, every_include_of_src_keeps_to_the_table) {
   const std::filesystem::path src = source_tree();
-  ASSERT_TRUE(std::filesystem::is_regular_file(src / "program.h")) << "K1_SOURCE_DIR names no source tree";
+  ASSERT_TRUE(std::filesystem::is_regular_file(src / "program.h")) << src << " holds no source tree";
   const std::vector<std::string> problems = include_problems(src, project_rules());
   EXPECT_TRUE(problems.empty()) << one_per_line(problems);
 }
 
 TEST(layers, no_two_files_of_src_share_a_name) {
   const std::filesystem::path src = source_tree();
-  ASSERT_TRUE(std::filesystem::is_regular_file(src / "program.h")) << "K1_SOURCE_DIR names no source tree";
+  ASSERT_TRUE(std::filesystem::is_regular_file(src / "program.h")) << src << " holds no source tree";
   const std::vector<std::string> problems = shared_name_problems(src, project_rules());
   EXPECT_TRUE(problems.empty()) << one_per_line(problems);
 }
