@@ -59,17 +59,24 @@ const layer_rules& project_rules() {
               {.folder = "platform/terminal", .headers = {"curses.h", "term.h", "ncurses*"}},
               {.folder = "platform/links", .headers = {"alsa/", "sound/"}},
           },
-      // The command-line tool still opens its files and takes its signals
-      // itself; these move down into platform/ with its next rework.
+      // The command-line tool still reads its files, writes its output and
+      // takes its signals with POSIX calls itself; these move down into
+      // platform/ with its next rework.
       .header_exceptions =
           {
-              {.file = "cli/command_files.cpp", .header = "fcntl.h", .why = "opens the tool's files"},
-              {.file = "cli/command_files.cpp", .header = "unistd.h", .why = "opens the tool's files"},
-              {.file = "cli/command_signals.h", .header = "termios.h", .why = "the tool's signal handling"},
-              {.file = "cli/command_signals.h", .header = "csignal", .why = "the tool's signal handling"},
-              {.file = "cli/command_signals.cpp", .header = "unistd.h", .why = "the tool's signal handling"},
-              {.file = "cli/subcommands.cpp", .header = "unistd.h", .why = "the tool's terminal check"},
-              {.file = "cli/output.cpp", .header = "unistd.h", .why = "the tool's output descriptor"},
+              {.file = "cli/command_files.cpp", .header = "fcntl.h", .why = "reads the files named"},
+              {.file = "cli/command_files.cpp", .header = "unistd.h", .why = "reads the files named"},
+              {.file = "cli/command_signals.h",
+               .header = "termios.h",
+               .why = "ends a command on a signal, lines put back"},
+              {.file = "cli/command_signals.h",
+               .header = "csignal",
+               .why = "ends a command on a signal, lines put back"},
+              {.file = "cli/command_signals.cpp",
+               .header = "unistd.h",
+               .why = "ends a command on a signal, lines put back"},
+              {.file = "cli/subcommands.cpp", .header = "unistd.h", .why = "the standard output and error descriptors"},
+              {.file = "cli/output.cpp", .header = "unistd.h", .why = "writes to a descriptor"},
           },
       // cli/ and library/ each have a JSON writer of that name, awaiting
       // their merge into one; empty this list then.
