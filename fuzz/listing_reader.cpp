@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/directory_listing.h"
+#include "flow_entries.h"
 #include "fuzz_support.h"
 #include "platform/files/dos_error.h"
 #include "platform/screen/cp437.h"

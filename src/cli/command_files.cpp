@@ -1,63 +1,39 @@
 #include "cli/command_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "cli/command.h"
 #include "platform/files/dos_error.h"
 
 namespace k1 {
 namespace {
 
-[[noreturn]] void fail_errno(const std::string& name, int err) {
-  fail_file(name, dos_error_text(dos_error_for_errno(err)));
-}
-
 void check_name(const std::string& name) {
   if (name.empty()) fail_usage("a file name cannot be empty");
 }
 
-// Closes the descriptor however the read ends.
-class input_descriptor {
- public:
-  explicit input_descriptor(int fd) : fd_(fd) {}
-  ~input_descriptor() { ::close(fd_); }
-  input_descriptor(const input_descriptor&) = delete;
-  input_descriptor& operator=(const input_descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+// The number the files layer opens a command's input under.
+constexpr int input_file_number = 1;
 
 }  // namespace
 
-std::vector<uint8_t> read_whole_file(const file_system& files, const std::string& name, size_t limit) {
+std::vector<uint8_t> read_whole_file(file_system& files, const std::string& name, size_t limit) {
   check_name(name);
-  // Not blocking: a FIFO named like a bank must not hang the command.
-  const int fd = ::open(files.resolve(file_as_given(name)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) fail_errno(name, errno);
-  const input_descriptor input(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) fail_errno(name, errno);
-  if (S_ISDIR(st.st_mode)) fail_errno(name, EISDIR);
-  if (!S_ISREG(st.st_mode)) fail_file(name, dos_error_text(dos_errors::path_file_access_error));
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(input.get(), chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail_errno(name, errno);
-    if (n == 0) return bytes;
-    if (bytes.size() + size_t(n) > limit) fail_file(name, "too long for a K1 file");
-    bytes.insert(bytes.end(), chunk, chunk + n);
+  // Through the files layer, as the screens open files: a FIFO, a device
+  // or a directory named like a bank is refused without waiting on it.
+  struct closer {
+    file_system& files;
+    ~closer() { files.close(input_file_number); }
+  } close_at_end{files};
+  try {
+    files.open_input(input_file_number, file_as_given(name));
+    const uint64_t length = files.length(input_file_number);
+    if (length > limit) fail_file(name, "too long for a K1 file");
+    return files.read_at(input_file_number, 1, size_t(length));
+  } catch (const dos_error& e) {
+    fail_file(name, dos_error_text(e.number()));
   }
 }
 
-bank_image read_bank_file(const file_system& files, const std::string& name) {
+bank_image read_bank_file(file_system& files, const std::string& name) {
   std::optional<bank_image> image = read_bank_image(read_whole_file(files, name, longest_bank_file));
   if (!image) fail_file(name, "not a K1 bank file");
   return std::move(*image);

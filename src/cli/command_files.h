@@ -25,10 +25,10 @@ inline file_name file_as_given(const std::string& name) { return file_name::from
 
 // The regular file whole, at most `limit` bytes; anything else (a
 // directory, a FIFO, a device) fails at once without waiting on it.
-std::vector<uint8_t> read_whole_file(const file_system& files, const std::string& name, size_t limit);
+std::vector<uint8_t> read_whole_file(file_system& files, const std::string& name, size_t limit);
 
 // The bank the file holds, or a failure "FILE: not a K1 bank file".
-bank_image read_bank_file(const file_system& files, const std::string& name);
+bank_image read_bank_file(file_system& files, const std::string& name);
 
 // A file a command is about to create: one of that name, or of a name
 // differing only in case, is a failure unless `force`.

@@ -44,14 +44,14 @@ struct bank_kind {
 
 // The eight kinds the receive menu offers, in its order.
 inline constexpr std::array<bank_kind, 8> receive_kinds = {{
-    {"All Data Internal", 0, 0x00, true},
-    {"Single 'I' Internal", 0, 0x00, false},
-    {"Single 'i' Internal", 0, 0x20, false},
-    {"All Data External", 1, 0x00, true},
-    {"Single 'I' External", 1, 0x00, false},
-    {"Single 'i' External", 1, 0x20, false},
-    {"Multi Internal", 0, 0x40, false},
-    {"Multi External", 1, 0x40, false},
+    {.label = "All Data Internal", .memory_byte = 0, .bank_start_number = 0x00, .all_data = true},
+    {.label = "Single 'I' Internal", .memory_byte = 0, .bank_start_number = 0x00, .all_data = false},
+    {.label = "Single 'i' Internal", .memory_byte = 0, .bank_start_number = 0x20, .all_data = false},
+    {.label = "All Data External", .memory_byte = 1, .bank_start_number = 0x00, .all_data = true},
+    {.label = "Single 'I' External", .memory_byte = 1, .bank_start_number = 0x00, .all_data = false},
+    {.label = "Single 'i' External", .memory_byte = 1, .bank_start_number = 0x20, .all_data = false},
+    {.label = "Multi Internal", .memory_byte = 0, .bank_start_number = 0x40, .all_data = false},
+    {.label = "Multi External", .memory_byte = 1, .bank_start_number = 0x40, .all_data = false},
 }};
 
 // Length of the full block message for a bank start number.

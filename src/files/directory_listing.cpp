@@ -1,10 +1,9 @@
-#include "files/directory_listing.h"
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "files/error_handler.h"
+#include "flow_entries.h"
 #include "platform/files/bounded_selection.h"
 #include "platform/screen/cp437.h"
 #include "screens/send_menu.h"

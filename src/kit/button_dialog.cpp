@@ -101,7 +101,7 @@ int16_t window_kit::button_dialog(const std::string& first, const std::string& s
   const int lines = std::max<int>(0, message_lines);
   const rect box = dialog_box(message_width + columns_besides_message, lines + rows_besides_message,
                               impl_->options[dialog_column_option], impl_->options[dialog_row_option]);
-  const window_look look{frame_kind & style_bits::frame_kind, uint8_t(attribute), {}};
+  const window_look look{.style = frame_kind & style_bits::frame_kind, .attr = uint8_t(attribute), .title = {}};
 
   // A save area too small for the box must not cost the screen under it.
   std::vector<int16_t> own_area;

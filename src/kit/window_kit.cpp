@@ -76,7 +76,7 @@ int16_t window_kit::open_window(int16_t left, int16_t top, int16_t right, int16_
   window_record& w = impl_->window(window);
   if (w.open) return kit_errors::already_open;
   const rect box{left, top, right, bottom};
-  window_look look{style & 0xFF, uint8_t(attribute), title};
+  window_look look{.style = style & 0xFF, .attr = uint8_t(attribute), .title = title};
   if (const int16_t failure = check_window(box, look, save_area.size()); failure != 0) return failure;
   const impl::closed_window& closed = impl_->last_closed;
   const bool shadow = (look.style & style_bits::shadow) != 0;

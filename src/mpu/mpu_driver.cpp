@@ -1,10 +1,9 @@
 #include "mpu/mpu_driver.h"
 
+#include "platform/bus/pic8259_registers.h"
+
 namespace k1 {
 namespace {
-constexpr uint16_t pic_mask_register = 0x21;
-constexpr uint16_t pic_command_register = 0x20;
-constexpr uint8_t non_specific_eoi = 0x20;
 
 int next_place(int index) { return index + 1 == mpu_receive_buffer_size ? 0 : index + 1; }
 }  // namespace
@@ -21,7 +20,7 @@ int16_t mpu_driver::mpu_command(uint8_t command) {
   const bool saved = bus_.interrupts_enabled();
   bool ready = false;
   for (int poll = 0; poll < mpu_poll_limit && !ready; ++poll) {
-    ready = (bus_.read_port(status_port_) & mpu_values::status_output_busy) == 0;
+    ready = (bus_.read_port(status_port_) & mpu401::status_output_busy) == 0;
   }
   if (!ready) {
     bus_.restore_interrupts(saved);
@@ -31,9 +30,9 @@ int16_t mpu_driver::mpu_command(uint8_t command) {
   bus_.disable_interrupts();
   bus_.write_port(status_port_, command);
   for (int poll = 0; poll < mpu_poll_limit; ++poll) {
-    if ((bus_.read_port(status_port_) & mpu_values::status_input_empty) != 0) continue;
+    if ((bus_.read_port(status_port_) & mpu401::status_input_empty) != 0) continue;
     const uint8_t byte = bus_.read_port(data_port_);
-    if (byte == mpu_values::acknowledge) {
+    if (byte == mpu401::acknowledge) {
       bus_.restore_interrupts(saved);
       return 1;
     }
@@ -44,14 +43,14 @@ int16_t mpu_driver::mpu_command(uint8_t command) {
 }
 
 int16_t mpu_driver::mpu_reset() {
-  const int16_t result = mpu_command(mpu_values::command_reset);
+  const int16_t result = mpu_command(mpu401::command_reset);
   (void)bus_.read_port(data_port_);
   return result;
 }
 
 int16_t mpu_driver::mpu_put_byte(uint8_t byte) {
   for (int poll = 0; poll < mpu_poll_limit; ++poll) {
-    if ((bus_.read_port(status_port_) & mpu_values::status_output_busy) == 0) {
+    if ((bus_.read_port(status_port_) & mpu401::status_output_busy) == 0) {
       bus_.write_port(data_port_, byte);
       return 1;
     }
@@ -61,7 +60,7 @@ int16_t mpu_driver::mpu_put_byte(uint8_t byte) {
 
 int16_t mpu_driver::mpu_flush_output() {
   for (int poll = 0; poll < mpu_poll_limit; ++poll) {
-    if ((bus_.read_port(status_port_) & mpu_values::status_output_busy) == 0) {
+    if ((bus_.read_port(status_port_) & mpu401::status_output_busy) == 0) {
       // The interface hands its link the bytes whose slots have come in
       // batches; the last of them go now.
       bus_.flush_output();
@@ -122,7 +121,7 @@ void mpu_driver::store_in_buffer(uint8_t byte) {
 }
 
 void mpu_driver::mpu_interrupt() {
-  if ((bus_.read_port(status_port_) & mpu_values::status_input_empty) != 0) {
+  if ((bus_.read_port(status_port_) & mpu401::status_input_empty) != 0) {
     // Not the interface's: whoever shares the vector gets it, and sends
     // its own end of interrupt.
     bus_.chain(previous_handler_);
@@ -130,7 +129,7 @@ void mpu_driver::mpu_interrupt() {
   }
   const uint8_t byte = bus_.read_port(data_port_);
   sink_(byte);
-  bus_.write_port(pic_command_register, non_specific_eoi);
+  bus_.write_port(pic_command_port, pic_end_of_interrupt);
 }
 
 int16_t mpu_driver::mpu_install(uint16_t port, int16_t irq) {
@@ -138,8 +137,8 @@ int16_t mpu_driver::mpu_install(uint16_t port, int16_t irq) {
     mpu_select_sink(sink_kind::discard);
     return 1;
   }
-  data_port_ = port;
-  status_port_ = uint16_t(port + 1);
+  data_port_ = mpu401::data_port(port);
+  status_port_ = mpu401::status_port(port);
   vector_ = uint8_t(irq + 8);
   irq_mask_ = uint8_t(~(1u << irq));
   // Bytes left from an earlier installation would answer the probe below
@@ -152,11 +151,11 @@ int16_t mpu_driver::mpu_install(uint16_t port, int16_t irq) {
   mpu_reset();
   previous_handler_ = bus_.get_vector(vector_);
   bus_.set_vector(vector_, [this] { mpu_interrupt(); });
-  bus_.write_port(pic_mask_register, uint8_t(bus_.read_port(pic_mask_register) & irq_mask_));
+  bus_.write_port(pic_mask_port, uint8_t(bus_.read_port(pic_mask_port) & irq_mask_));
   installed_ = 1;
   mpu_select_sink(sink_kind::buffer);
 
-  mpu_command(mpu_values::command_version);
+  mpu_command(mpu401::command_version);
   bool answered = false;
   for (int poll = 0; poll < mpu_poll_limit && !answered; ++poll) {
     answered = (mpu_get_byte() & 0xFF) != 0xFF;
@@ -168,8 +167,8 @@ int16_t mpu_driver::mpu_install(uint16_t port, int16_t irq) {
 
 void mpu_driver::mpu_uninstall() {
   if (installed_ != 0) {
-    bus_.write_port(pic_mask_register, uint8_t(bus_.read_port(pic_mask_register) | uint8_t(~irq_mask_)));
-    mpu_command(mpu_values::command_reset);
+    bus_.write_port(pic_mask_port, uint8_t(bus_.read_port(pic_mask_port) | uint8_t(~irq_mask_)));
+    mpu_command(mpu401::command_reset);
     bus_.set_vector(vector_, previous_handler_);
   }
   installed_ = 0;

@@ -7,21 +7,12 @@
 #include <functional>
 
 #include "platform/bus/io_bus.h"
+#include "platform/bus/mpu401_registers.h"
 
 namespace k1 {
 
-constexpr uint16_t mpu_default_port = 0x330;
 constexpr int mpu_receive_buffer_size = 3072;
 constexpr int mpu_poll_limit = 65535;
-
-namespace mpu_values {
-constexpr uint8_t status_output_busy = 0x40;
-constexpr uint8_t status_input_empty = 0x80;
-constexpr uint8_t command_reset = 0xFF;
-constexpr uint8_t command_uart_mode = 0x3F;
-constexpr uint8_t command_version = 0xAC;
-constexpr uint8_t acknowledge = 0xFE;
-}  // namespace mpu_values
 
 using byte_sink = std::function<void(uint8_t)>;
 enum class sink_kind { discard, buffer };
@@ -61,8 +52,8 @@ class mpu_driver {
   void store_in_buffer(uint8_t byte);
 
   io_bus& bus_;
-  uint16_t data_port_ = mpu_default_port;
-  uint16_t status_port_ = mpu_default_port + 1;
+  uint16_t data_port_ = mpu401::data_port(mpu401::default_port);
+  uint16_t status_port_ = mpu401::status_port(mpu401::default_port);
   uint8_t installed_ = 0;
   uint8_t vector_ = 0x0A;
   uint8_t irq_mask_ = 0x00;

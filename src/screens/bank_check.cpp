@@ -29,20 +29,62 @@ struct bank_class {
   uint8_t bank_start_number;
   int all_data;  // 1: only an All Data file, 0: only a shorter one, -1: either
   const char* kind_text;
-  const char* viewer_bank_letter;  // nullptr: the letter is left as it was
+  const char* viewer_bank_letter = nullptr;  // nullptr: the letter is left as it was
   int16_t record_size;
   info_box_kind box;
 };
 
 constexpr std::array<bank_class, 8> bank_classes = {{
-    {0x00, 0x40, -1, "Internal", nullptr, multi_record_size, info_box_kind::multi},
-    {0x01, 0x40, -1, "External", nullptr, multi_record_size, info_box_kind::multi},
-    {0x00, 0x00, 0, "I", nullptr, single_record_size, info_box_kind::single},
-    {0x00, 0x00, 1, "Internal", "I", single_record_size, info_box_kind::all_data},
-    {0x00, 0x20, -1, "i", nullptr, single_record_size, info_box_kind::single},
-    {0x01, 0x00, 0, "E", nullptr, single_record_size, info_box_kind::single},
-    {0x01, 0x00, 1, "External", "E", single_record_size, info_box_kind::all_data},
-    {0x01, 0x20, -1, "e", nullptr, single_record_size, info_box_kind::single},
+    {.memory_byte = 0x00,
+     .bank_start_number = 0x40,
+     .all_data = -1,
+     .kind_text = "Internal",
+     .record_size = multi_record_size,
+     .box = info_box_kind::multi},
+    {.memory_byte = 0x01,
+     .bank_start_number = 0x40,
+     .all_data = -1,
+     .kind_text = "External",
+     .record_size = multi_record_size,
+     .box = info_box_kind::multi},
+    {.memory_byte = 0x00,
+     .bank_start_number = 0x00,
+     .all_data = 0,
+     .kind_text = "I",
+     .record_size = single_record_size,
+     .box = info_box_kind::single},
+    {.memory_byte = 0x00,
+     .bank_start_number = 0x00,
+     .all_data = 1,
+     .kind_text = "Internal",
+     .viewer_bank_letter = "I",
+     .record_size = single_record_size,
+     .box = info_box_kind::all_data},
+    {.memory_byte = 0x00,
+     .bank_start_number = 0x20,
+     .all_data = -1,
+     .kind_text = "i",
+     .record_size = single_record_size,
+     .box = info_box_kind::single},
+    {.memory_byte = 0x01,
+     .bank_start_number = 0x00,
+     .all_data = 0,
+     .kind_text = "E",
+     .record_size = single_record_size,
+     .box = info_box_kind::single},
+    {.memory_byte = 0x01,
+     .bank_start_number = 0x00,
+     .all_data = 1,
+     .kind_text = "External",
+     .viewer_bank_letter = "E",
+     .record_size = single_record_size,
+     .box = info_box_kind::all_data},
+    {.memory_byte = 0x01,
+     .bank_start_number = 0x20,
+     .all_data = -1,
+     .kind_text = "e",
+     .record_size = single_record_size,
+     .box = info_box_kind::single},
 }};
 
 // The kind of a bank, by its first block's memory and bank bytes and

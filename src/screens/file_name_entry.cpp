@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string>
 
-#include "files/error_handler.h"
+#include "flow_entries.h"
 #include "screens/bank_reception.h"
 #include "screens/receive_menu.h"
 #include "shell/screen.h"

@@ -1,9 +1,10 @@
 #pragma once
+// The Receive flow; its entry, receive_menu, is declared with the other
+// flow entries.
+#include "flow_entries.h"
 #include "program.h"
 
 namespace k1 {
-// The main menu's Receive item: the nine ways of fetching a bank.
-void receive_menu(program& p);
 // Asks for the bank file name, confirms an overwrite, then receives.
 void file_name_entry(program& p);
 }  // namespace k1

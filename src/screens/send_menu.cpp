@@ -22,7 +22,14 @@ constexpr int message_width = 28;
 // The file list window and the grid of names in it.
 constexpr int16_t list_left = 11, list_top = 7, list_right = 71, list_bottom = 18;
 constexpr int16_t list_style = 2, list_attribute = 49;
-constexpr menu_layout list_layout{1, 0, 14, 8, 4, 49, 0, 3};
+constexpr menu_layout list_layout{.column = 1,
+                                  .row = 0,
+                                  .item_width = 14,
+                                  .rows_per_column = 8,
+                                  .visible_columns = 4,
+                                  .frame_attribute = 49,
+                                  .scroll_attribute = 0,
+                                  .flags = 3};
 constexpr int16_t red_on_black = 4;
 
 // Byte order, unsigned and case-sensitive; a prefix sorts first.
@@ -113,7 +120,7 @@ void show_empty_list(program& p) {
 // Returns false when the flow was left.
 bool wait_for_choice(program& p) {
   program_state& st = p.st;
-  menu_state state{st.list_current_item, st.list_status, 0};
+  menu_state state{.current = st.list_current_item, .status = st.list_status, .key = 0};
   std::vector<std::string> items;
   for (int16_t i = 0; i < st.list_item_count; ++i) items.push_back(st.name_table[std::size_t(i)].text);
   for (;;) {

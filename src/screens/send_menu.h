@@ -1,9 +1,10 @@
 #pragma once
+// The Send flow's list; its entry, send_menu, is declared with the other
+// flow entries.
+#include "flow_entries.h"
 #include "program.h"
 
 namespace k1 {
-// The Send flow: the sorted list of bank files and the choice of one.
-void send_menu(program& p);
 // Closes the file list window and clears the send-active flag.
 void quit_flow(program& p);
 // Ascending byte order of the texts (CP437) of name table entries 0 to

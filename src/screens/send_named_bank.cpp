@@ -1,6 +1,6 @@
 #include "screens/send_named_bank.h"
 
-#include "files/error_handler.h"
+#include "flow_entries.h"
 #include "screens/bank_check.h"
 #include "shell/startup.h"
 

@@ -20,9 +20,9 @@ constexpr int16_t keep_bank = -1;
 struct target_item {
   const char* text;
   target_action action;
-  int16_t memory_byte;
-  int16_t bank_start_number;  // keep_bank: left as it is
-  const char* transfer_label;
+  int16_t memory_byte = 0;
+  int16_t bank_start_number = keep_bank;  // keep_bank: left as it is
+  const char* transfer_label = nullptr;
 };
 
 struct target_menu {
@@ -35,29 +35,60 @@ struct target_menu {
 };
 
 constexpr std::array<target_item, 5> single_items = {{
-    {"  'I' Bank", target_action::send, 0, 0, "Internal 'I' Bank"},
-    {"  'i' Bank", target_action::send, 0, 32, "Internal 'i' Bank"},
-    {"  'E' Bank", target_action::send, 1, 0, "External 'I' Bank"},
-    {"  'e' Bank", target_action::send, 1, 32, "External 'i' Bank"},
-    {"    Quit", target_action::quit, 0, keep_bank, nullptr},
+    {.text = "  'I' Bank",
+     .action = target_action::send,
+     .memory_byte = 0,
+     .bank_start_number = 0,
+     .transfer_label = "Internal 'I' Bank"},
+    {.text = "  'i' Bank",
+     .action = target_action::send,
+     .memory_byte = 0,
+     .bank_start_number = 32,
+     .transfer_label = "Internal 'i' Bank"},
+    {.text = "  'E' Bank",
+     .action = target_action::send,
+     .memory_byte = 1,
+     .bank_start_number = 0,
+     .transfer_label = "External 'I' Bank"},
+    {.text = "  'e' Bank",
+     .action = target_action::send,
+     .memory_byte = 1,
+     .bank_start_number = 32,
+     .transfer_label = "External 'i' Bank"},
+    {.text = "    Quit", .action = target_action::quit},
 }};
 
 constexpr std::array<target_item, 3> multi_items = {{
-    {"    Internal Multi", target_action::send, 0, keep_bank, "Multi Internal"},
-    {"    External Multi", target_action::send, 1, keep_bank, "Multi External"},
-    {"     Quit Send", target_action::quit, 0, keep_bank, nullptr},
+    {.text = "    Internal Multi", .action = target_action::send, .memory_byte = 0, .transfer_label = "Multi Internal"},
+    {.text = "    External Multi", .action = target_action::send, .memory_byte = 1, .transfer_label = "Multi External"},
+    {.text = "     Quit Send", .action = target_action::quit},
 }};
 
 constexpr std::array<target_item, 4> all_data_items = {{
-    {"      View", target_action::view, 0, keep_bank, nullptr},
-    {"    Internal", target_action::send, 0, keep_bank, "All-Data Internal"},
-    {"    External", target_action::send, 1, keep_bank, "All-Data External"},
-    {"    Quit Send", target_action::quit, 0, keep_bank, nullptr},
+    {.text = "      View", .action = target_action::view},
+    {.text = "    Internal", .action = target_action::send, .memory_byte = 0, .transfer_label = "All-Data Internal"},
+    {.text = "    External", .action = target_action::send, .memory_byte = 1, .transfer_label = "All-Data External"},
+    {.text = "    Quit Send", .action = target_action::quit},
 }};
 
-const target_menu single_menu{"║  Send Data  ║", single_items, 3, 14, 40, 598};
-const target_menu multi_menu{"║  Send  Data  ║", multi_items, 4, 22, 48, 570};
-const target_menu all_data_menu{"║  Send  Data  ║", all_data_items, 4, 17, 48, 590};
+const target_menu single_menu{.title = "║  Send Data  ║",
+                              .items = single_items,
+                              .menu_column = 3,
+                              .item_width = 14,
+                              .mouse_x_low = 40,
+                              .mouse_x_high = 598};
+const target_menu multi_menu{.title = "║  Send  Data  ║",
+                             .items = multi_items,
+                             .menu_column = 4,
+                             .item_width = 22,
+                             .mouse_x_low = 48,
+                             .mouse_x_high = 570};
+const target_menu all_data_menu{.title = "║  Send  Data  ║",
+                                .items = all_data_items,
+                                .menu_column = 4,
+                                .item_width = 17,
+                                .mouse_x_low = 48,
+                                .mouse_x_high = 590};
 
 // The bottom window's rectangle and looks, those of the main menu bar.
 constexpr int16_t bar_left = 1, bar_top = 21, bar_right = 80, bar_bottom = 25;
@@ -108,8 +139,15 @@ void run_target_menu(program& p, const target_menu& menu, int16_t first_item) {
   p.kit.open_window(bar_left, bar_top, bar_right, bar_bottom, bar_style, bar_attribute, cp(menu.title),
                     st.menu_save_area, bottom_window);
 
-  const menu_layout layout{menu.menu_column, 0, menu.item_width, 1, count, 49, 0, 3};
-  menu_state state{first_item, 1, 0};
+  const menu_layout layout{.column = menu.menu_column,
+                           .row = 0,
+                           .item_width = menu.item_width,
+                           .rows_per_column = 1,
+                           .visible_columns = count,
+                           .frame_attribute = 49,
+                           .scroll_attribute = 0,
+                           .flags = 3};
+  menu_state state{.current = first_item, .status = 1, .key = 0};
   do {
     p.kit.show_mouse();
     if (!wait_for_target(p, layout, state, count)) {

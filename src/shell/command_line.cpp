@@ -6,7 +6,7 @@
 #include "exchange/bank_layout.h"
 #include "exchange/k1_messages.h"
 #include "exchange/send_bank.h"
-#include "files/error_handler.h"
+#include "flow_entries.h"
 #include "platform/files/file_name.h"
 #include "shell/exit_dialog.h"
 #include "shell/screen.h"

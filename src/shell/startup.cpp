@@ -3,12 +3,9 @@
 #include <array>
 
 #include "exchange/k1_presence.h"
-#include "files/directory_listing.h"
-#include "files/error_handler.h"
+#include "flow_entries.h"
 #include "mpu/mpu_probe.h"
 #include "platform/screen/cp437.h"
-#include "screens/receive_menu.h"
-#include "screens/send_menu.h"
 #include "shell/command_line.h"
 #include "shell/exit_dialog.h"
 #include "shell/screen.h"
@@ -30,14 +27,14 @@ struct user_trap {
   uint8_t scan_code;
 };
 constexpr std::array<user_trap, 8> user_traps = {{
-    {trap_home, 0, scan::home},
-    {trap_end, 0, scan::end},
-    {trap_page_up, 0, scan::page_up},
-    {trap_page_down, 0, scan::page_down},
-    {trap_down, 0, scan::down},
-    {trap_up, 0, scan::up},
-    {trap_escape, 0, scan::escape},
-    {trap_escape_caps, shift_bits::caps_lock, scan::escape},
+    {.number = trap_home, .shift_state = 0, .scan_code = scan::home},
+    {.number = trap_end, .shift_state = 0, .scan_code = scan::end},
+    {.number = trap_page_up, .shift_state = 0, .scan_code = scan::page_up},
+    {.number = trap_page_down, .shift_state = 0, .scan_code = scan::page_down},
+    {.number = trap_down, .shift_state = 0, .scan_code = scan::down},
+    {.number = trap_up, .shift_state = 0, .scan_code = scan::up},
+    {.number = trap_escape, .shift_state = 0, .scan_code = scan::escape},
+    {.number = trap_escape_caps, .shift_state = shift_bits::caps_lock, .scan_code = scan::escape},
 }};
 
 enum main_menu_item : int16_t { item_help = 1, item_directory, item_send, item_receive, item_quit };

@@ -132,7 +132,7 @@ TEST_F(info_command, a_file_that_is_no_bank_fails_in_one_line) {
   for (const row& r : {row{"notes.txt", "k1tonquill: notes.txt: not a K1 bank file\n"},
                        row{"two.k1", "k1tonquill: two.k1: not a K1 bank file\n"},
                        row{"missing.k1", "k1tonquill: missing.k1: File Not Found\n"},
-                       row{"nodir/bank.k1", "k1tonquill: nodir/bank.k1: File Not Found\n"},
+                       row{"nodir/bank.k1", "k1tonquill: nodir/bank.k1: Path Not Found\n"},
                        row{"folder.k1", "k1tonquill: folder.k1: Path/File Access Error\n"},
                        row{"/dev/zero", "k1tonquill: /dev/zero: Path/File Access Error\n"}}) {
     const testing::command_result result = run({"info", r.file});

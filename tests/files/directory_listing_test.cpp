@@ -1,4 +1,4 @@
-#include "files/directory_listing.h"
+#include "flow_entries.h"
 
 #include <gtest/gtest.h>
 

@@ -36,7 +36,7 @@ struct driver_fixture : ::testing::Test {
   // Start-up's order: install, UART mode, buffer sink.
   void install_for_exchange() {
     ASSERT_EQ(mpu.mpu_install(0x330, int16_t(card.irq())), 1);
-    ASSERT_EQ(mpu.mpu_command(mpu_values::command_uart_mode), 1);
+    ASSERT_EQ(mpu.mpu_command(mpu401::command_uart_mode), 1);
     mpu.mpu_select_sink(sink_kind::buffer);
   }
   void run_for(double seconds) { run_bus_until(tm.clock, tm.bus, tm.clock.now() + seconds); }
@@ -191,19 +191,19 @@ TEST(driver_without_card, put_byte_and_command_fail_after_the_poll_limit) {
   mpu_driver mpu(tm.bus);
   const uint64_t writes = tm.bus.port_writes();
   EXPECT_EQ(mpu.mpu_put_byte(0x90), 0);
-  EXPECT_EQ(mpu.mpu_command(mpu_values::command_reset), 0);
+  EXPECT_EQ(mpu.mpu_command(mpu401::command_reset), 0);
   EXPECT_EQ(tm.bus.port_writes(), writes);
   EXPECT_TRUE(tm.bus.interrupts_enabled());
 }
 
 TEST_F(driver_fixture, a_stray_byte_during_the_acknowledge_wait_reaches_the_sink) {
   install_for_exchange();
-  mpu.mpu_command(mpu_values::command_reset);  // back to the intelligent mode
+  mpu.mpu_command(mpu401::command_reset);  // back to the intelligent mode
   // Interrupts off, so the version byte stays in the card for the next wait.
   tm.bus.disable_interrupts();
-  ASSERT_EQ(mpu.mpu_command(mpu_values::command_version), 1);
+  ASSERT_EQ(mpu.mpu_command(mpu401::command_version), 1);
   EXPECT_EQ(card.bytes_waiting(), 1u);
-  EXPECT_EQ(mpu.mpu_command(mpu_values::command_uart_mode), 1);
+  EXPECT_EQ(mpu.mpu_command(mpu401::command_uart_mode), 1);
   tm.bus.enable_interrupts();
   EXPECT_EQ(mpu.mpu_get_byte(), mpu401::version);
   EXPECT_EQ(mpu.mpu_get_byte(), -1);
@@ -308,7 +308,7 @@ struct sending_fixture : ::testing::Test {
   mpu_driver mpu{tm.bus};
   void SetUp() override {
     ASSERT_EQ(mpu.mpu_install(0x330, 2), 1);
-    ASSERT_EQ(mpu.mpu_command(mpu_values::command_uart_mode), 1);
+    ASSERT_EQ(mpu.mpu_command(mpu401::command_uart_mode), 1);
   }
   // Each of the card's sleeps for the wire wakes this much late.
   void sleeps_overshoot_by(double late) {

@@ -7,7 +7,7 @@ namespace k1 {
 
 mpu401_card::mpu401_card(io_bus& bus, midi_link* link, int irq, uint16_t port, bool paced)
     : bus_(bus), link_(link), irq_(irq), port_(port), paced_(paced), last_link_read_(bus.time().now()) {
-  bus_.attach(port_, uint16_t(port_ + 1), *this);
+  bus_.attach(mpu401::data_port(port_), mpu401::status_port(port_), *this);
 }
 
 mpu401_card::~mpu401_card() {
@@ -15,10 +15,10 @@ mpu401_card::~mpu401_card() {
   bus_.detach(*this);
 }
 
-uint8_t mpu401_card::read_port(uint16_t port) { return port == port_ ? read_data() : read_status(); }
+uint8_t mpu401_card::read_port(uint16_t port) { return port == mpu401::data_port(port_) ? read_data() : read_status(); }
 
 void mpu401_card::write_port(uint16_t port, uint8_t value) {
-  if (port == port_) {
+  if (port == mpu401::data_port(port_)) {
     // Outside UART mode the data port takes the intelligent mode's
     // parameters, which this card does not speak: the byte is ignored.
     if (uart_) transmit(value);

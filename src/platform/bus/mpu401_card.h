@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "platform/bus/io_bus.h"
+#include "platform/bus/mpu401_registers.h"
 #include "platform/links/midi_link.h"
 
 namespace k1 {
 
 namespace mpu401 {
-constexpr uint8_t status_output_busy = 0x40;
-constexpr uint8_t status_input_empty = 0x80;
-constexpr uint8_t command_reset = 0xFF;
-constexpr uint8_t command_uart_mode = 0x3F;
-constexpr uint8_t command_version = 0xAC;
-constexpr uint8_t acknowledge = 0xFE;
-constexpr uint8_t version = 0x15;
 // Link bytes the card holds, ready for the processor or still on their way
 // at the wire's pace. A byte beyond them is lost, and counted.
 constexpr size_t receive_capacity = 8192;
@@ -46,7 +40,7 @@ class mpu401_card final : public port_device {
   // Attaches itself to `bus` at port..port+1. `link` may be null: a card
   // with nothing on its MIDI side. `paced` false releases received bytes
   // at once and never reports the transmitter busy.
-  mpu401_card(io_bus& bus, midi_link* link, int irq = 2, uint16_t port = 0x330, bool paced = true);
+  mpu401_card(io_bus& bus, midi_link* link, int irq = 2, uint16_t port = mpu401::default_port, bool paced = true);
   ~mpu401_card() override;
   mpu401_card(const mpu401_card&) = delete;
   mpu401_card& operator=(const mpu401_card&) = delete;

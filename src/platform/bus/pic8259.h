@@ -5,12 +5,10 @@
 #include <optional>
 
 #include "platform/bus/io_bus.h"
+#include "platform/bus/pic8259_registers.h"
 
 namespace k1 {
 
-constexpr uint16_t pic_command_port = 0x20;
-constexpr uint16_t pic_mask_port = 0x21;
-constexpr uint8_t pic_end_of_interrupt = 0x20;
 // Timer, keyboard and floppy enabled, as a PC's start-up leaves it.
 constexpr uint8_t pic_start_mask = 0xBC;
 

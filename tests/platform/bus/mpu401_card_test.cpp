@@ -81,6 +81,18 @@ INSTANTIATE_TEST_SUITE_P(
                       command_case{"reset_discards", {0xAC, 0xFF}, {0xFE}, false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// The card and the driver read the status bits from one definition, so
+// only the bits written out as the interface has them can tell if it
+// were wrong.
+TEST_F(card_fixture, status_bit_7_says_nothing_to_read_and_bit_6_says_busy) {
+  EXPECT_EQ(tm.bus.read_port(0x331), 0x80);
+  tm.bus.write_port(0x331, 0x3F);
+  EXPECT_EQ(tm.bus.read_port(0x331), 0x00);  // the acknowledge waits
+  EXPECT_EQ(tm.bus.read_port(0x330), 0xFE);
+  tm.bus.write_port(0x330, 0xF8);
+  EXPECT_EQ(tm.bus.read_port(0x331), 0xC0);  // the byte is still on the wire
+}
+
 TEST_F(card_fixture, reset_withdraws_the_request_of_bytes_it_discards) {
   command(mpu401::command_version);
   EXPECT_NE(tm.bus.pic().requests() & 0x04, 0);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* listing_file = "K1FILES.$$$";
 
-class directory_listing : public files_test {
+class directory_listing_writer : public files_test {
  protected:
   // The listing as the program reads it: text lines through file 1.
   std::vector<std::string> listing(const std::string& filespec) {
@@ -47,7 +47,7 @@ class directory_listing : public files_test {
   }
 };
 
-TEST_F(directory_listing, is_laid_out_as_dos_lists_a_directory) {
+TEST_F(directory_listing_writer, is_laid_out_as_dos_lists_a_directory) {
   touch_at(dir.write("PIANO.K1", std::vector<uint8_t>(2826, 0)), 2026, 12, 23, 10, 56);
   touch_at(dir.write("strings.k1", std::vector<uint8_t>(3, 0)), 2027, 1, 2, 21, 5);
   touch_at(dir.write("averyveryverylongname.k1", std::vector<uint8_t>(7, 0)), 2026, 12, 23, 0, 1);
@@ -80,7 +80,7 @@ TEST_F(directory_listing, is_laid_out_as_dos_lists_a_directory) {
   EXPECT_NE(entries.back().find(" bytes free"), std::string::npos);
 }
 
-TEST_F(directory_listing, lists_subdirectories_with_their_dot_entries) {
+TEST_F(directory_listing_writer, lists_subdirectories_with_their_dot_entries) {
   dir.write("Banks/one.k1", std::string("x"));
   const auto lines = listing("banks");
   EXPECT_EQ(lines[2].substr(15), (dir.path() / "Banks").string());
@@ -97,7 +97,7 @@ struct filespec_case {
   friend std::ostream& operator<<(std::ostream& out, const filespec_case& c) { return out << '"' << c.filespec << '"'; }
 };
 
-class listing_filespec : public directory_listing, public ::testing::WithParamInterface<filespec_case> {};
+class listing_filespec : public directory_listing_writer, public ::testing::WithParamInterface<filespec_case> {};
 
 TEST_P(listing_filespec, lists_the_matching_entries_of_its_directory) {
   dir.write("work/PIANO.K1", std::string("x"));
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         filespec_case{"nodir/*.k1", "work/nodir", {"Path Not Found"}, {"PIANO"}},
         filespec_case{"readme/*.*", "work/readme", {"Path Not Found"}, {}}));
 
-TEST_F(directory_listing, reports_an_empty_result_in_one_line) {
+TEST_F(directory_listing_writer, reports_an_empty_result_in_one_line) {
   for (const std::string typed : {"*.xyz", "missing/*.k1"}) {
     const auto lines = listing(typed);
     ASSERT_EQ(lines.size(), 5u) << typed;
@@ -149,7 +149,7 @@ TEST_F(directory_listing, reports_an_empty_result_in_one_line) {
   }
 }
 
-TEST_F(directory_listing, takes_every_character_of_the_filespec_as_data) {
+TEST_F(directory_listing_writer, takes_every_character_of_the_filespec_as_data) {
   dir.write("x", std::string("precious"));
   dir.write("a|b", std::string("pipe in the name"));
   const auto before = names_on_disk();
@@ -169,7 +169,7 @@ TEST_F(directory_listing, takes_every_character_of_the_filespec_as_data) {
   EXPECT_EQ(text_of("x"), "precious");
 }
 
-TEST_F(directory_listing, replaces_a_link_planted_under_its_name_without_writing_through_it) {
+TEST_F(directory_listing_writer, replaces_a_link_planted_under_its_name_without_writing_through_it) {
   dir.write("victim.txt", std::string("keep"));
   std::filesystem::create_symlink(dir.path() / "victim.txt", dir.path() / listing_file);
   const auto lines = listing("");
@@ -183,13 +183,13 @@ TEST_F(directory_listing, replaces_a_link_planted_under_its_name_without_writing
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "made-through-link"));
 }
 
-TEST_F(directory_listing, replaces_an_earlier_listing) {
+TEST_F(directory_listing_writer, replaces_an_earlier_listing) {
   dir.write(listing_file, std::string(100000, 'z'));
   const auto lines = listing("*.none");
   EXPECT_EQ(lines.size(), 5u);
 }
 
-TEST_F(directory_listing, shows_control_bytes_in_names_as_question_marks) {
+TEST_F(directory_listing_writer, shows_control_bytes_in_names_as_question_marks) {
   dir.write(std::string("bad\x01name\x7f.k1"), std::string("x"));
   dir.write("two\nlines.k1", std::string("x"));
   dir.write("tab\there.k1", std::string("x"));
@@ -204,7 +204,7 @@ TEST_F(directory_listing, shows_control_bytes_in_names_as_question_marks) {
 
 // The listing is CP437 text: names in their CP437 form, their fields
 // padded by characters, and "?" for what CP437 cannot show.
-TEST_F(directory_listing, lists_names_in_cp437_padded_by_characters) {
+TEST_F(directory_listing_writer, lists_names_in_cp437_padded_by_characters) {
   dir.write("café.k1", std::string("x"));
   dir.write("日本語テキスト.k1", std::string("x"));
   dir.write("caf\xff.k1", std::string("x"));
@@ -218,13 +218,13 @@ TEST_F(directory_listing, lists_names_in_cp437_padded_by_characters) {
                                            to_size + "1 "));
 }
 
-TEST_F(directory_listing, never_shows_the_temporary_file_of_a_save) {
+TEST_F(directory_listing_writer, never_shows_the_temporary_file_of_a_save) {
   dir.write(".PIANO.K1.k1save-abc123", std::string("half a bank"));
   const auto lines = listing("*.*");
   for (const auto& l : lines) EXPECT_EQ(l.find("k1save"), std::string::npos) << l;
 }
 
-TEST_F(directory_listing, lists_five_thousand_entries) {
+TEST_F(directory_listing_writer, lists_five_thousand_entries) {
   for (int i = 0; i < 5000; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "F%04d.K1", i);
@@ -241,7 +241,7 @@ TEST_F(directory_listing, lists_five_thousand_entries) {
 // order, exactly those the whole listing would have had, and the count of
 // the rest. What the reader drops is written and not counted; the summary
 // counts the files and, with lines left out, sums no sizes.
-TEST_F(directory_listing, a_limited_listing_writes_the_lowest_lines_and_counts_the_rest) {
+TEST_F(directory_listing_writer, a_limited_listing_writes_the_lowest_lines_and_counts_the_rest) {
   std::mt19937 random(17);
   const std::string letters = "AB_.-9 a";
   for (int i = 0; i < 300; ++i) {
@@ -281,7 +281,7 @@ TEST_F(directory_listing, a_limited_listing_writes_the_lowest_lines_and_counts_t
 
 // Where one name field is the beginning of another, the sizes after them
 // decide the order of the lines, as they do in the whole listing.
-TEST_F(directory_listing, names_that_leave_the_order_open_are_ordered_by_their_whole_lines) {
+TEST_F(directory_listing_writer, names_that_leave_the_order_open_are_ordered_by_their_whole_lines) {
   dir.write("AB.K1", std::string(22, 'x'));             // "AB       K1 " then "       22"
   dir.write("AB       K1", std::string(1111, 'x'));     // the same field, then "     1111"
   dir.write("B.K1", std::string(1, 'x'));

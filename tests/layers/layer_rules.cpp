@@ -1,0 +1,277 @@
+#include "layers/layer_rules.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace k1::testing {
+
+const layer_rules& project_rules() {
+  static const layer_rules rules{
+      .layers =
+          {
+              // The screen flows, one above the other. The directory listing
+              // reuses the Send list's sort and quit; the Receive and Send
+              // flows the shell's screen conventions and start-up. A flow
+              // reaches one above it only through flow_entries.h.
+              {.folder = "files", .builds_on = {"screens"}},
+              {.folder = "screens", .builds_on = {"shell"}},
+              {.folder = "shell", .builds_on = {"exchange", "kit", "platform/pc", ""}},
+              // The top-level headers: program.h, what a flow works on;
+              // program_state.h; flow_entries.h, the doors between the flows.
+              {.folder = "", .builds_on = {"kit", "mpu", "platform/machine", "platform/files"}},
+              // The command-line tool and the patch library build on the
+              // exchange; the library's browser is a full-screen program too.
+              // The tool's table holds the library's commands, and it builds
+              // the PC it talks to the K1 through as the full screen does.
+              {.folder = "cli", .builds_on = {"library", "exchange", "platform/pc", "platform/text"}},
+              {.folder = "library", .builds_on = {"exchange", "kit", "platform/text", ""}},
+              {.folder = "exchange", .builds_on = {"mpu", "platform/machine"}},
+              // The driver touches nothing but the port bus.
+              {.folder = "mpu", .builds_on = {"platform/bus"}},
+              {.folder = "kit", .builds_on = {"platform/machine"}},
+              // The PC a run is built on: its link, card and bus; and the host
+              // of a run without a terminal.
+              {.folder = "platform/pc",
+               .builds_on = {"platform/machine", "platform/bus", "platform/links", "platform/clock"}},
+              // The real machine's host: only main.cpp builds one.
+              {.folder = "platform/terminal", .builds_on = {"platform/machine"}},
+              // The machine bundles the parts a run uses.
+              {.folder = "platform/machine",
+               .builds_on = {"platform/screen", "platform/input", "platform/clock", "platform/files", "platform/bus"}},
+              // The card speaks to the MIDI link on its far side.
+              {.folder = "platform/bus", .builds_on = {"platform/links", "platform/clock"}},
+              {.folder = "platform/links", .builds_on = {"platform/clock"}},
+              // File names are CP437 in the program: the code page lives with
+              // the screen.
+              {.folder = "platform/files", .builds_on = {"platform/screen"}},
+              {.folder = "platform/input", .builds_on = {}},
+              {.folder = "platform/screen", .builds_on = {}},
+              {.folder = "platform/clock", .builds_on = {}},
+              // Text for other programs to read: JSON strings.
+              {.folder = "platform/text", .builds_on = {}},
+          },
+      .anything_goes = {"main.cpp"},
+      .platform = "platform",
+      // Entries ending in '/' or '*' are prefixes.
+      .system_headers = {"sys/",     "unistd.h",  "fcntl.h",    "termios.h", "poll.h",   "signal.h",    "csignal",
+                         "dirent.h", "pthread.h", "langinfo.h", "pty.h",     "dlfcn.h",  "pwd.h",       "grp.h",
+                         "glob.h",   "fnmatch.h", "spawn.h",    "libgen.h",  "sched.h",  "semaphore.h", "syslog.h",
+                         "netdb.h",  "utmp.h",    "wordexp.h",  "arpa/",     "netinet/", "asm/",        "linux/",
+                         "curses.h", "term.h",    "ncurses*",   "alsa/",     "sound/"},
+      .owned =
+          {
+              {.folder = "platform/terminal", .headers = {"curses.h", "term.h", "ncurses*"}},
+              {.folder = "platform/links", .headers = {"alsa/", "sound/"}},
+          },
+      // The command-line tool still reads its files, writes its output and
+      // takes its signals with POSIX calls itself; these move down into
+      // platform/ with its next rework.
+      .header_exceptions =
+          {
+              {.file = "cli/command_signals.h",
+               .header = "termios.h",
+               .why = "ends a command on a signal, lines put back"},
+              {.file = "cli/command_signals.h",
+               .header = "csignal",
+               .why = "ends a command on a signal, lines put back"},
+              {.file = "cli/command_signals.cpp",
+               .header = "unistd.h",
+               .why = "ends a command on a signal, lines put back"},
+              {.file = "cli/subcommands.cpp", .header = "unistd.h", .why = "the standard output and error descriptors"},
+              {.file = "cli/output.cpp", .header = "unistd.h", .why = "writes to a descriptor"},
+          },
+      .shared_names = {},
+  };
+  return rules;
+}
+
+namespace {
+
+std::string shown(std::string_view folder) {
+  return folder.empty() ? std::string("the top-level headers") : std::string(folder) + "/";
+}
+
+const layer* row_of(const layer_rules& rules, std::string_view folder) {
+  for (const layer& l : rules.layers) {
+    if (l.folder == folder) return &l;
+  }
+  return nullptr;
+}
+
+// Every folder `folder` may include, itself left out unless the table
+// loops back to it.
+std::set<std::string> reach(const layer_rules& rules, std::string_view folder) {
+  std::set<std::string> seen;
+  std::vector<std::string_view> to_visit;
+  if (const layer* l = row_of(rules, folder)) to_visit = l->builds_on;
+  while (!to_visit.empty()) {
+    const std::string_view next = to_visit.back();
+    to_visit.pop_back();
+    if (!seen.insert(std::string(next)).second) continue;
+    if (const layer* l = row_of(rules, next)) to_visit.insert(to_visit.end(), l->builds_on.begin(), l->builds_on.end());
+  }
+  return seen;
+}
+
+std::string listed(const std::set<std::string>& folders) {
+  std::string out;
+  for (const std::string& f : folders) {
+    if (f.empty()) continue;
+    if (!out.empty()) out += ", ";
+    out += shown(f);
+  }
+  if (folders.count("") != 0) out += out.empty() ? shown("") : " and " + shown("");
+  return out.empty() ? "nothing outside itself" : out;
+}
+
+bool names(std::string_view entry, std::string_view header) {
+  if (entry.ends_with('*')) return header.starts_with(entry.substr(0, entry.size() - 1));
+  if (entry.ends_with('/')) return header.starts_with(entry);
+  return header == entry;
+}
+
+bool names_any(const std::vector<std::string_view>& entries, std::string_view header) {
+  return std::any_of(entries.begin(), entries.end(), [&](std::string_view e) { return names(e, header); });
+}
+
+bool within(std::string_view folder, std::string_view top) {
+  return folder == top || (folder.starts_with(top) && folder.size() > top.size() && folder[top.size()] == '/');
+}
+
+std::string folder_of(const std::filesystem::path& relative) { return relative.parent_path().generic_string(); }
+
+// The source files below `src`, from src/, in a fixed order.
+std::vector<std::filesystem::path> source_files(const std::filesystem::path& src) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".h" || ext == ".cpp") files.push_back(std::filesystem::relative(entry.path(), src));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+std::vector<std::string> include_problems(const std::filesystem::path& src, const layer_rules& rules) {
+  static const std::regex include_line(R"(^\s*#\s*include\s*([<"])([^">]+)[">])");
+  std::vector<std::string> problems;
+  std::set<std::pair<std::string, std::string>> exceptions_used;
+  std::set<std::string> folders_without_row;
+
+  for (const std::filesystem::path& relative : source_files(src)) {
+    const std::string file = relative.generic_string();
+    const std::string folder = folder_of(relative);
+    const bool anything =
+        std::find(rules.anything_goes.begin(), rules.anything_goes.end(), file) != rules.anything_goes.end();
+    const bool has_row = row_of(rules, folder) != nullptr;
+    if (!anything && !has_row && folders_without_row.insert(folder).second) {
+      problems.push_back("src/" + folder + "/ has no row in the layer table");
+    }
+    const std::set<std::string> allowed = reach(rules, folder);
+
+    std::ifstream in(src / relative);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      std::smatch m;
+      if (!std::regex_search(line, m, include_line)) continue;
+      const std::string target = m[2].str();
+      const std::string where = "src/" + file + ":" + std::to_string(number) + ": #include ";
+      const bool in_src = std::filesystem::is_regular_file(src / target);
+
+      if (m[1] == "\"") {
+        const std::string quoted = where + "\"" + target + "\"";
+        if (!in_src) {
+          problems.push_back(quoted + " names no file as seen from src/, where every include starts");
+          continue;
+        }
+        const std::string to = folder_of(target);
+        if (anything || !has_row || to == folder || allowed.count(to) != 0) continue;
+        problems.push_back(quoted + " reaches " + shown(to) + ", but " + shown(folder) + " may include only " +
+                           listed(allowed));
+        continue;
+      }
+
+      const std::string angled = where + "<" + target + ">";
+      if (in_src) {
+        problems.push_back(angled + " is a header of src/: write it in quotes, so that its layer is checked");
+        continue;
+      }
+      if (anything) continue;
+      const auto exception =
+          std::find_if(rules.header_exceptions.begin(), rules.header_exceptions.end(),
+                       [&](const header_exception& e) { return e.file == file && e.header == target; });
+      if (exception != rules.header_exceptions.end()) {
+        exceptions_used.insert({file, target});
+        continue;
+      }
+      bool owned_elsewhere = false;
+      for (const auto& owner : rules.owned) {
+        if (names_any(owner.headers, target) && !within(folder, owner.folder)) {
+          problems.push_back(angled + " is for " + shown(owner.folder) + " alone, not " + shown(folder));
+          owned_elsewhere = true;
+        }
+      }
+      if (!owned_elsewhere && names_any(rules.system_headers, target) && !within(folder, rules.platform)) {
+        problems.push_back(angled + " is a POSIX, curses or ALSA header: only " + shown(rules.platform) +
+                           " includes those, not " + shown(folder));
+      }
+    }
+  }
+
+  for (const header_exception& e : rules.header_exceptions) {
+    if (exceptions_used.count({std::string(e.file), std::string(e.header)}) == 0) {
+      problems.push_back("src/" + std::string(e.file) + " no longer includes <" + std::string(e.header) +
+                         ">: take its exception out of the layer table");
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> shared_name_problems(const std::filesystem::path& src, const layer_rules& rules) {
+  std::map<std::string, std::vector<std::string>> by_name;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+    if (!entry.is_regular_file()) continue;
+    by_name[entry.path().filename().string()].push_back("src/" +
+                                                        std::filesystem::relative(entry.path(), src).generic_string());
+  }
+  std::vector<std::string> problems;
+  for (auto& [name, paths] : by_name) {
+    const bool allowed =
+        std::find(rules.shared_names.begin(), rules.shared_names.end(), name) != rules.shared_names.end();
+    if (paths.size() < 2 || allowed) continue;
+    std::sort(paths.begin(), paths.end());
+    std::string all;
+    for (const std::string& p : paths) all += (all.empty() ? "" : " and ") + p;
+    problems.push_back(name + " is the name of " + all + ": give each file a name of its own");
+  }
+  for (std::string_view name : rules.shared_names) {
+    const auto found = by_name.find(std::string(name));
+    if (found == by_name.end() || found->second.size() < 2) {
+      problems.push_back(std::string(name) + " is no longer shared: take it out of the allowed shared names");
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> table_problems(const layer_rules& rules) {
+  std::vector<std::string> problems;
+  for (const layer& l : rules.layers) {
+    for (std::string_view below : l.builds_on) {
+      if (row_of(rules, below) == nullptr) {
+        problems.push_back(shown(l.folder) + " builds on " + shown(below) + ", which has no row");
+      }
+    }
+    if (reach(rules, l.folder).count(std::string(l.folder)) != 0) {
+      problems.push_back(shown(l.folder) + " reaches itself through the table: the layers would form a circle");
+    }
+  }
+  return problems;
+}
+
+}  // namespace k1::testing
