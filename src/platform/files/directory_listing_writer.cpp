@@ -247,7 +247,9 @@ bool write_entries(listing_writer& out, files_detail::directory_reader& reader, 
 // files were never looked at.
 void write_summary(listing_writer& out, const std::filesystem::path& dir, const listing_totals& totals) {
   std::string files = right_aligned(std::to_string(totals.files), 9) + " File(s)";
-  if (totals.left_out == 0) files += right_aligned(std::to_string(totals.bytes), 10) + " bytes";
+  // A blank before the total however many digits it has: a gigabyte of
+  // files fills the ten columns DOS gave it.
+  if (totals.left_out == 0) files += " " + right_aligned(std::to_string(totals.bytes), 9) + " bytes";
   out.line(files);
   struct statvfs vfs {};
   uint64_t free_bytes = 0;

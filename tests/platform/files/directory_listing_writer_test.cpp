@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <random>
@@ -46,6 +47,19 @@ class directory_listing_writer : public files_test {
     ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
   }
 };
+
+// Sparse files: a total of ten digits takes no disk.
+TEST_F(directory_listing_writer, a_total_of_gigabytes_stays_apart_from_the_file_count) {
+  for (const char* name : {"BIG1.K1", "BIG2.K1"}) {
+    const int fd = ::open((dir.path() / name).c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(700'000'000)), 0);
+    ::close(fd);
+  }
+  const auto entries = entries_of(listing("*.K1"));
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_EQ(entries[entries.size() - 2], "        2 File(s) 1400000000 bytes");
+}
 
 TEST_F(directory_listing_writer, is_laid_out_as_dos_lists_a_directory) {
   touch_at(dir.write("PIANO.K1", std::vector<uint8_t>(2826, 0)), 2026, 12, 23, 10, 56);
