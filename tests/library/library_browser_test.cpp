@@ -267,6 +267,14 @@ TEST_F(browser, f3_sends_the_built_bank_with_the_target_menu_and_the_k1_holds_th
   h.check([&] {
     EXPECT_TRUE(shows("Send Data")) << h.row(21);
     EXPECT_TRUE(shows("File: PIANOS2.K1"));
+    // The viewer stands on the Send flow's own backdrop, so the strips it
+    // puts above a Single bank's frame are one with the panel around them.
+    for (const int row : {5, 6}) {
+      std::string panel;
+      for (int i = 0; i < 24; ++i) panel += "░";
+      EXPECT_EQ(h.text(row, 31, 24), panel) << "row " << row;
+      EXPECT_EQ(h.attr(row, 32), h.attr(row, 33)) << "row " << row;
+    }
   });
   // The light bar starts on 'I', the file's own bank: Right to 'i'.
   h.press(special_key(scan::right)).enter();
