@@ -46,11 +46,11 @@ struct bar_key {
 };
 
 const std::array<bar_key, 5> bar_keys = {{
-    {"Ins Mark", special_key(scan::insert)},
-    {"F2 Build Bank", function_key(2)},
-    {"F3 Send Bank", function_key(3)},
-    {"Esc Clear Search", escape_key()},
-    {"F10 Quit", function_key(10)},
+    {.label = "Ins Mark", .key = special_key(scan::insert)},
+    {.label = "F2 Build Bank", .key = function_key(2)},
+    {.label = "F3 Send Bank", .key = function_key(3)},
+    {.label = "Esc Clear Search", .key = escape_key()},
+    {.label = "F10 Quit", .key = function_key(10)},
 }};
 constexpr const char* bar_gap = "    ";
 
