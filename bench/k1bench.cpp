@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "k1_server.h"
+#include "bench_report.h"
 #include "pty_program.h"
 
 extern char** environ;
@@ -39,55 +40,11 @@ const std::string key_enter = "\r";
 const std::string key_right = "\x1b[C";
 const std::string key_down = "\x1b[B";
 
-struct figure {
-  std::string name;
-  double value;
-  std::string unit;
-  std::string comparison;  // "<=" or "<"
-  double limit;
-  bool met() const { return comparison == "<=" ? value <= limit : value < limit; }
-};
+using k1::bench::report;
 
-class report {
- public:
-  void add(const std::string& name, double value, const std::string& unit, const std::string& comparison,
-           double limit) {
-    figures_.push_back({name, value, unit, comparison, limit});
-    const figure& f = figures_.back();
-    std::printf("%-58s %10.3f %-6s (limit %s %g) %s\n", f.name.c_str(), f.value, f.unit.c_str(),
-                f.comparison.c_str(), f.limit, f.met() ? "met" : "NOT MET");
-    std::fflush(stdout);
-  }
-  void write_json(const fs::path& path) const {
-    std::ofstream out(path);
-    out << "[\n";
-    for (size_t i = 0; i < figures_.size(); ++i) {
-      const figure& f = figures_[i];
-      out << "  {\"name\": \"" << f.name << "\", \"value\": " << f.value << ", \"unit\": \"" << f.unit
-          << "\", \"limit\": \"" << f.comparison << " " << f.limit << "\", \"met\": " << (f.met() ? "true" : "false")
-          << "}" << (i + 1 < figures_.size() ? "," : "") << "\n";
-    }
-    out << "]\n";
-  }
-  bool all_met() const {
-    return std::all_of(figures_.begin(), figures_.end(), [](const figure& f) { return f.met(); });
-  }
-
- private:
-  std::vector<figure> figures_;
-};
-
-struct workspace {
-  fs::path dir;
-  workspace() {
-    std::string pattern = (fs::temp_directory_path() / "k1bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir = pattern;
-  }
-  ~workspace() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+// A scratch directory for one run.
+struct scratch_dir : k1::bench::workspace {
+  scratch_dir() : k1::bench::workspace("k1bench") {}
 };
 
 // One busy process per core, for as long as this lives: the transfers
@@ -166,7 +123,7 @@ class syscall_count {
   }
 
  private:
-  workspace files_;
+  scratch_dir files_;
   pid_t strace_ = -1;
   fs::path summary_;
 };
@@ -371,7 +328,7 @@ void add_transfer_figures(report& r, const std::string& what, const bank_kind& k
 }
 
 void bench_session(const std::string& program, report& r) {
-  workspace ws;
+  scratch_dir ws;
   k1_server k1;
   pty_program p({program, "--midi", k1.device()}, ws.dir.string());
   if (!p.pump_until([&] { return main_menu_drawn(p); }, 20.0)) throw std::runtime_error("no main menu");
@@ -473,9 +430,9 @@ int main(int argc, char** argv) {
   }
   const std::string program = fs::absolute(argv[1]).string();
   const fs::path json = argc > 2 ? fs::path(argv[2]) : fs::path("bench-results.json");
-  report r;
+  report r(58);
   try {
-    workspace ws;
+    scratch_dir ws;
     const start_up none = measure_start_up(program, {}, ws.dir);
     r.add("start-up to the first complete frame, no interface", 1000.0 * none.first_frame, "ms", "<", 60);
     r.add("start-up to the main menu, no interface (8 grow frames of 8 ms)", 1000.0 * none.main_menu, "ms", "<", 100);

@@ -19,6 +19,7 @@
 
 #include "library/catalogue.h"
 #include "library/catalogue_file.h"
+#include "bench_report.h"
 #include "pty_program.h"
 
 extern char** environ;
@@ -28,53 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct figure {
-  std::string name;
-  double value;
-  std::string unit;
-  double limit;
-  bool met() const { return value < limit; }
-};
+using k1::bench::report;
 
-class report {
- public:
-  void add(const std::string& name, double value, const std::string& unit, double limit) {
-    figures_.push_back({name, value, unit, limit});
-    const figure& f = figures_.back();
-    std::printf("%-48s %10.3f %-3s (limit < %g) %s\n", f.name.c_str(), f.value, f.unit.c_str(), f.limit,
-                f.met() ? "met" : "NOT MET");
-    std::fflush(stdout);
-  }
-  void write_json(const fs::path& path) const {
-    std::ofstream out(path);
-    out << "[\n";
-    for (size_t i = 0; i < figures_.size(); ++i) {
-      const figure& f = figures_[i];
-      out << "  {\"name\": \"" << f.name << "\", \"value\": " << f.value << ", \"unit\": \"" << f.unit
-          << "\", \"limit\": \"< " << f.limit << "\", \"met\": " << (f.met() ? "true" : "false") << "}"
-          << (i + 1 < figures_.size() ? "," : "") << "\n";
-    }
-    out << "]\n";
-  }
-  bool all_met() const {
-    return std::all_of(figures_.begin(), figures_.end(), [](const figure& f) { return f.met(); });
-  }
-
- private:
-  std::vector<figure> figures_;
-};
-
-struct workspace {
-  fs::path dir;
-  workspace() {
-    std::string pattern = (fs::temp_directory_path() / "k1libbench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir = pattern;
-  }
-  ~workspace() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+// A scratch directory for one run.
+struct scratch_dir : k1::bench::workspace {
+  scratch_dir() : k1::bench::workspace("k1libbench") {}
 };
 
 // Names as a collection holds them: a few words, many numbers.
@@ -169,23 +128,23 @@ int main(int argc, char** argv) {
   }
   const std::string program = fs::absolute(argv[1]).string();
   const fs::path json = argc > 2 ? fs::path(argv[2]) : fs::path("library-bench-results.json");
-  report r;
+  report r(48);
   try {
-    workspace ws;
+    scratch_dir ws;
     const std::string cat = (ws.dir / "library.sqlite").string();
     write_banks(ws.dir / "first", 0, 1000);
     const process_run add = run_program({program, "library", "--library", cat, "add", "--recursive",
                                          (ws.dir / "first").string()});
     if (add.status != 0) throw std::runtime_error("library add failed");
-    r.add("add 1000 bank files (32,000 patches)", 1000.0 * add.seconds, "ms", 2000);
-    r.add("peak memory, add of 1000 bank files", add.peak_mb, "MB", 30);
+    r.add("add 1000 bank files (32,000 patches)", 1000.0 * add.seconds, "ms", "<", 2000);
+    r.add("peak memory, add of 1000 bank files", add.peak_mb, "MB", "<", 30);
 
     // 3125 banks in all: 100,000 patches.
     write_banks(ws.dir / "rest", 1000, 2125);
     if (run_program({program, "library", "--library", cat, "add", "-r", (ws.dir / "rest").string()}).status != 0) {
       throw std::runtime_error("library add failed");
     }
-    r.add("name search over 100,000 patches (worst)", worst_search_ms(cat), "ms", 20);
+    r.add("name search over 100,000 patches (worst)", worst_search_ms(cat), "ms", "<", 20);
 
     const auto start = steady::now();
     pty_program browser({program, "library", "--library", cat}, ws.dir.string());
@@ -194,7 +153,7 @@ int main(int argc, char** argv) {
     }
     browser.settle(0.2);
     r.add("browser first frame, 100,000 patches", 1000.0 * std::chrono::duration<double>(browser.last_output() - start).count(),
-          "ms", 100);
+          "ms", "<", 100);
     // Typing filters the whole list at each key: from the key to the
     // last byte of the frame that shows the new list.
     double worst_key = 0;
@@ -207,8 +166,8 @@ int main(int argc, char** argv) {
       browser.settle(0.05);
       worst_key = std::max(worst_key, std::chrono::duration<double, std::milli>(browser.last_output() - sent).count());
     }
-    r.add("browser key to filtered list (worst of 5)", worst_key, "ms", 100);
-    r.add("peak memory, browser on 100,000 patches", double(browser.peak_rss_kb()) / 1024.0, "MB", 30);
+    r.add("browser key to filtered list (worst of 5)", worst_key, "ms", "<", 100);
+    r.add("peak memory, browser on 100,000 patches", double(browser.peak_rss_kb()) / 1024.0, "MB", "<", 30);
     browser.send("\x1b[21~");  // F10
     browser.wait_exit(5.0);
   } catch (const std::exception& e) {

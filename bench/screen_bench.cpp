@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_report.h"
 #include "pty_program.h"
 
 namespace k1::bench {
@@ -31,67 +32,11 @@ namespace fs = std::filesystem;
 const std::string key_enter = "\r";
 const std::string key_escape = "\x1b";
 
-struct figure {
-  std::string name;
-  double value;
-  std::string unit;
-  std::string comparison;  // "<=", "<" or "" for a figure shown without a limit
-  double limit;
-  bool met() const {
-    if (comparison.empty()) return true;
-    return comparison == "<=" ? value <= limit : value < limit;
-  }
-};
+using k1::bench::report;
 
-class report {
- public:
-  void add(const std::string& name, double value, const std::string& unit, const std::string& comparison,
-           double limit) {
-    figures_.push_back({name, value, unit, comparison, limit});
-    const figure& f = figures_.back();
-    if (f.comparison.empty()) {
-      std::printf("%-52s %10.3f %-6s\n", f.name.c_str(), f.value, f.unit.c_str());
-    } else {
-      std::printf("%-52s %10.3f %-6s (limit %s %g) %s\n", f.name.c_str(), f.value, f.unit.c_str(),
-                  f.comparison.c_str(), f.limit, f.met() ? "met" : "NOT MET");
-    }
-    std::fflush(stdout);
-  }
-  void info(const std::string& name, double value, const std::string& unit) { add(name, value, unit, "", 0); }
-  void write_json(const fs::path& path) const {
-    std::ofstream out(path);
-    out << "[\n";
-    for (size_t i = 0; i < figures_.size(); ++i) {
-      const figure& f = figures_[i];
-      out << "  {\"name\": \"" << f.name << "\", \"value\": " << f.value << ", \"unit\": \"" << f.unit << "\"";
-      if (!f.comparison.empty()) {
-        out << ", \"limit\": \"" << f.comparison << " " << f.limit << "\", \"met\": " << (f.met() ? "true" : "false");
-      }
-      out << "}" << (i + 1 < figures_.size() ? "," : "") << "\n";
-    }
-    out << "]\n";
-  }
-  bool all_met() const {
-    return std::all_of(figures_.begin(), figures_.end(), [](const figure& f) { return f.met(); });
-  }
-
- private:
-  std::vector<figure> figures_;
-};
-
-struct workspace {
-  fs::path dir;
-  workspace() {
-    std::string pattern = (fs::temp_directory_path() / "k1screenbench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir = pattern;
-  }
-  ~workspace() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  workspace(const workspace&) = delete;
-  workspace& operator=(const workspace&) = delete;
+// A scratch directory for one run.
+struct scratch_dir : k1::bench::workspace {
+  scratch_dir() : k1::bench::workspace("k1screenbench") {}
 };
 
 // `count` empty bank files, made in a shuffled order so the directory is
@@ -379,7 +324,7 @@ resize_cost worst_resize_redraw(pty_program& p) {
 }
 
 void bench_redraws(const std::string& program, report& r) {
-  workspace ws;
+  scratch_dir ws;
   for (const char* name : {"piano.K1", "strings.K1", "brass.K1"}) std::ofstream(ws.dir / name) << "not a bank";
   pty_program p({program, "--emulate"}, ws.dir.string());
   wait_for_main_menu(p);
@@ -424,7 +369,7 @@ void bench_lists(const std::string& program, report& r) {
   constexpr int base_count = 300;
   constexpr int small_count = 10000;
   constexpr int large_count = 100000;
-  workspace base, small, large;
+  scratch_dir base, small, large;
   fill_with_bank_files(base.dir, base_count);
   fill_with_bank_files(small.dir, small_count);
   fill_with_bank_files(large.dir, large_count);
@@ -466,7 +411,7 @@ int main(int argc, char** argv) {
   const fs::path json = argc > 2 ? fs::path(argv[2]) : fs::path("bench-screen-results.json");
   // The program must find no interface of its own choosing.
   ::unsetenv("K1TONQUILL_MIDI");
-  report r;
+  report r(52);
   try {
     bench_redraws(program, r);
     bench_lists(program, r);
