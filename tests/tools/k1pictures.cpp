@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -33,6 +34,7 @@ const std::string enter = "\r";
 const std::string down = "\x1b[B";
 const std::string f1 = "\x1bOP";
 const std::string f10 = "\x1b[21~";
+const std::string insert = "\x1b[2~";
 
 rgb rgb_of(uint32_t value) { return {uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)}; }
 
@@ -76,10 +78,16 @@ bool main_menu_drawn(const pty_program& p) {
          r.find("Receive") != std::string::npos;
 }
 
+std::vector<std::string> with_program(const std::string& program, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), program);
+  return arguments;
+}
+
 class walk {
  public:
-  walk(const std::string& program, const fs::path& work, const fs::path& out)
-      : work_(work), out_(out), p_({program, "--emulate=fast"}, work.string()) {}
+  walk(const std::string& program, const fs::path& work, const fs::path& out,
+       const std::vector<std::string>& arguments = {"--emulate=fast"})
+      : work_(work), out_(out), p_(with_program(program, arguments), work.string()) {}
 
   void wait_for(const std::string& text) {
     if (!p_.pump_until([&] { return p_.shows(text); }, wait_limit)) fail("\"" + text + "\" never showed");
@@ -123,6 +131,10 @@ class walk {
 
   int finish() {
     press(enter);  // " Exit " has the light bar
+    return p_.wait_exit(wait_limit);
+  }
+  int leave_with(const std::string& key) {
+    press(key);
     return p_.wait_exit(wait_limit);
   }
 
@@ -189,6 +201,22 @@ void walk_the_screens(walk& w) {
   w.picture("exit-dialog", "exit dialog", "Exit to DOS");
 }
 
+// The patch library's browser over the banks the walk received.
+void walk_the_library(const std::string& program, const fs::path& work, const fs::path& out) {
+  const std::string catalogue = (work / "library.sqlite").string();
+  const std::string add = "'" + program + "' library --library '" + catalogue + "' add '" + (work / "PIANOS.K1").string() +
+                          "' '" + (work / "LEADS.K1").string() + "' > /dev/null";
+  if (std::system(add.c_str()) != 0) throw std::runtime_error("library add failed: " + add);
+  walk w(program, work, out, {"library", "--library", catalogue});
+  w.wait_for("Places");
+  w.type("piano");
+  w.press(down);
+  w.press(insert);
+  w.picture("library-browser", "the patch library's browser", "Marked: 1 Single");
+  const int ended = w.leave_with(f10);
+  if (ended != 0) throw std::runtime_error("the browser ended with status " + std::to_string(ended));
+}
+
 }  // namespace
 }  // namespace k1::pictures
 
@@ -212,6 +240,7 @@ int main(int argc, char** argv) {
     k1::pictures::walk_the_screens(w);
     const int ended = w.finish();
     if (ended != 0) throw std::runtime_error("the program ended with status " + std::to_string(ended));
+    k1::pictures::walk_the_library(fs::absolute(argv[1]).string(), work, out);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "k1pictures: %s\n", e.what());
     status = 1;
