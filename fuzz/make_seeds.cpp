@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/bank_file.h"
@@ -230,10 +231,22 @@ void write_answer_seeds() {
 }
 
 // Key records: tag 0x0C a four-byte character, 0x0E a four-byte function
-// key code, 0x01 | length << 1 a capability name.
-void put_code(bytes& out, bool function_key, int code) {
-  out.push_back(function_key ? 0x0E : 0x0C);
+// key code, 0x01 | length << 1 a capability name; 0x10 added pauses the
+// input after the record.
+void put_code(bytes& out, bool function_key, int code, bool pause_after = false) {
+  out.push_back(uint8_t((function_key ? 0x0E : 0x0C) | (pause_after ? 0x10 : 0)));
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(code) >> (8 * i)));
+}
+
+void put_characters(bytes& out, std::string_view text) {
+  for (char c : text) put_code(out, false, static_cast<unsigned char>(c));
+}
+
+// A well-formed mouse report: tag 0x2C (X10) or 0x2E (SGR), 0x40 added for
+// an SGR release, then the button and the column and row less one.
+void put_report(bytes& out, bool sgr, int button, int column, int row, bool release = false) {
+  out.push_back(uint8_t((sgr ? 0x2E : 0x2C) | (release ? 0x40 : 0)));
+  for (int v : {button, column - 1, row - 1, 0}) out.push_back(uint8_t(v));
 }
 
 void put_name(bytes& out, const std::string& name) {
@@ -255,6 +268,25 @@ void key_decoder_seeds() {
   bytes names;
   for (const char* n : {"kUP5", "kDN2", "kHOM3", "kDC8", "kNXT9", "kUP", "kRIT1"}) put_name(names, n);
   write_seed("key_decoder", "modified_keys", names);
+  // Reports of both forms among keys that start like them: a lone Escape,
+  // Alt-letters, a report cut short by a pause or by the next report.
+  bytes mouse;
+  put_report(mouse, true, 0, 3, 23);
+  put_report(mouse, true, 0, 3, 23, true);
+  put_report(mouse, false, 0, 33, 23);
+  put_report(mouse, false, 3, 33, 23);
+  put_report(mouse, false, 35, 80, 25);
+  put_code(mouse, false, 27, true);
+  put_code(mouse, false, 27);
+  put_code(mouse, false, 'q', true);
+  put_characters(mouse, "\033[<0;3");
+  put_report(mouse, true, 35, 12, 7);
+  put_characters(mouse, "\033[M ");
+  put_code(mouse, false, '!', true);
+  put_characters(mouse, "\033[M !!");
+  put_characters(mouse, "\033[<0;;5Ma");
+  put_code(mouse, true, KEY_UP, true);
+  write_seed("key_decoder", "mouse_reports", mouse);
 }
 
 std::string listing_of(const std::vector<std::string>& files) {

@@ -17,9 +17,11 @@
 #include <cwchar>
 #include <cwctype>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <variant>
 
 #include "platform/clock/absolute_sleep.h"
 #include "platform/terminal/colour_map.h"
@@ -178,6 +180,8 @@ struct terminal_host::state {
   std::array<rendered_glyph, 256> glyphs{};
   // Keys whose codes curses makes up at run time for this terminal.
   std::unordered_map<int, key_event> bound_keys;
+  mouse_report_reader reports;
+  std::vector<read_item> read_items;
   frame_tracker frame;
 
   int origin_row = 0;
@@ -206,8 +210,11 @@ struct terminal_host::state {
   void draw_cell(int index);
   void place_cursor(const text_screen& screen);
   void set_cursor_visibility(int visibility);
+  int read_rest_of_report(wint_t& input);
   void take_mouse(keyboard& keys, mouse_state& mouse);
-  void take_input(int result, wint_t input, keyboard& keys, mouse_state& mouse);
+  void take_report(const terminal_mouse& report, keyboard& keys, mouse_state& mouse);
+  void take_input(terminal_input input, keyboard& keys, mouse_state& mouse);
+  void take_read_items(keyboard& keys, mouse_state& mouse);
   void close_terminal();
 };
 
@@ -287,6 +294,13 @@ void terminal_host::state::set_up_mouse() {
     write_to_terminal("\033[?1003h");
     own_motion_tracking = true;
   }
+  // curses reads the rest of an SGR report with blocking reads up to any
+  // final byte: one cut short stops the program until a key comes, and one
+  // with a stray letter in it ends there, the rest arriving as keys. The
+  // report reader takes SGR whole or not at all, so curses is left only
+  // X10, which it reads byte for byte where wget_wch would take a value
+  // past 95 for part of a UTF-8 character.
+  if (kmous == "\033[<") define_key(kmous.c_str(), 0);
 }
 
 void terminal_host::state::set_up_keys() {
@@ -380,20 +394,54 @@ void terminal_host::state::place_cursor(const text_screen& screen) {
   wmove(stdscr, origin_row + screen.cursor_row() - 1, origin_column + screen.cursor_column() - 1);
 }
 
-void terminal_host::state::take_mouse(keyboard& keys, mouse_state& mouse) {
-  MEVENT ev{};
-  if (getmouse(&ev) != OK || too_small) return;
-  mouse_report report;
-  report.column = ev.x - origin_column + 1;
-  report.row = ev.y - origin_row + 1;
-  report.pressed = (ev.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0;
-  report.released = (ev.bstate & (BUTTON1_RELEASED | BUTTON1_CLICKED)) != 0;
-  for (const mouse_event& e : apply_mouse_report(report, mouse)) keys.push_mouse(e);
+// curses waits its escape delay for each further byte of a key sequence;
+// the rest of a report curses did not read gets the same time to come.
+int terminal_host::state::read_rest_of_report(wint_t& input) {
+  wtimeout(stdscr, escape_delay_ms);
+  const int result = wget_wch(stdscr, &input);
+  nodelay(stdscr, TRUE);
+  return result;
 }
 
-void terminal_host::state::take_input(int result, wint_t input, keyboard& keys, mouse_state& mouse) {
-  const int code = int(input);
-  if (result == KEY_CODE_YES) {
+// When more input follows a report in the same read, curses queues several
+// events behind one KEY_MOUSE and hands out the newest first: all of them
+// are taken, oldest first, or a click followed by a move is lost.
+void terminal_host::state::take_mouse(keyboard& keys, mouse_state& mouse) {
+  std::vector<MEVENT> events;
+  MEVENT ev{};
+  while (getmouse(&ev) == OK) events.insert(events.begin(), ev);
+  for (const MEVENT& event : events) {
+    terminal_mouse report;
+    report.column = event.x + 1;
+    report.row = event.y + 1;
+    report.pressed = (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0;
+    report.released = (event.bstate & (BUTTON1_RELEASED | BUTTON1_CLICKED)) != 0;
+    take_report(report, keys, mouse);
+  }
+}
+
+void terminal_host::state::take_report(const terminal_mouse& report, keyboard& keys, mouse_state& mouse) {
+  if (too_small || !mouse_available) return;
+  const std::optional<mouse_report> placed = on_screen(report, {COLS, LINES, origin_column, origin_row});
+  if (!placed) return;
+  for (const mouse_event& e : apply_mouse_report(*placed, mouse)) keys.push_mouse(e);
+}
+
+void terminal_host::state::take_read_items(keyboard& keys, mouse_state& mouse) {
+  std::vector<read_item> items;
+  items.swap(read_items);
+  for (const read_item& item : items) {
+    if (const auto* input = std::get_if<terminal_input>(&item)) {
+      take_input(*input, keys, mouse);
+    } else {
+      take_report(std::get<terminal_mouse>(item), keys, mouse);
+    }
+  }
+}
+
+void terminal_host::state::take_input(terminal_input input, keyboard& keys, mouse_state& mouse) {
+  const int code = input.code;
+  if (input.is_function_key) {
     if (code == KEY_RESIZE) {
       resized = true;
       return;
@@ -409,8 +457,8 @@ void terminal_host::state::take_input(int result, wint_t input, keyboard& keys, 
   }
   // Ctrl-C in raw mode is a byte, not a signal; it stays the way out a
   // terminal user reaches for, and unwinds like SIGINT.
-  if (result != KEY_CODE_YES && code == ctrl_c) throw terminal_signal{SIGINT};
-  if (auto key = decode_key(code, result == KEY_CODE_YES)) keys.press(*key);
+  if (!input.is_function_key && code == ctrl_c) throw terminal_signal{SIGINT};
+  if (auto key = decode_key(code, input.is_function_key)) keys.press(*key);
 }
 
 void terminal_host::state::close_terminal() {
@@ -448,13 +496,22 @@ terminal_host::~terminal_host() { s_->close_terminal(); }
 
 void terminal_host::read_input(keyboard& keys, mouse_state& mouse) {
   throw_if_terminal_signal();
-  if (s_->resizes && s_->resizes->take()) s_->resized = true;
-  mouse.present = s_->mouse_available;
+  state& s = *s_;
+  if (s.resizes && s.resizes->take()) s.resized = true;
+  mouse.present = s.mouse_available;
+  // Every input goes through the report reader, which holds an Escape
+  // until it knows whether a report follows; a pause in the input lets go.
   for (int n = 0; n < max_inputs_per_read; ++n) {
     wint_t input = 0;
-    const int result = wget_wch(stdscr, &input);
-    if (result == ERR) break;
-    s_->take_input(result, input, keys, mouse);
+    int result = wget_wch(stdscr, &input);
+    if (result == ERR && s.reports.inside_report()) result = s.read_rest_of_report(input);
+    if (result == ERR) {
+      s.reports.input_paused(s.read_items);
+      s.take_read_items(keys, mouse);
+      break;
+    }
+    s.reports.take({int(input), result == KEY_CODE_YES}, s.read_items);
+    s.take_read_items(keys, mouse);
   }
 }
 

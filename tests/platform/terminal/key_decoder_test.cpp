@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "platform/terminal/reader_text.h"
+
 namespace k1 {
 namespace {
 
@@ -180,6 +182,51 @@ TEST(extra_sequences, the_keypad_and_cursor_sequences_decode_to_keys) {
   for (char final_byte : std::string_view("pqrstuvwxynjkmoXM")) {
     EXPECT_TRUE(seen.contains(std::string("\033O") + final_byte)) << final_byte;
   }
+}
+
+
+// Every input goes through the mouse report reader before it is decoded:
+// whatever is not a report comes out as it went in, and an Escape it held
+// goes out at the next input or pause (curses has already waited its
+// escape delay for a lone one).
+struct through_case {
+  const char* what;
+  std::u32string inputs;
+  std::string expected;
+};
+
+TEST(keys_through_the_report_reader, are_the_keys_that_went_in) {
+  using testing::key_code;
+  const std::u32string p(1, testing::paused);
+  const through_case cases[] = {
+      {"lone Escape", U"\033" + p, "ESC"},
+      {"Escape twice", U"\033\033" + p, "ESC ESC"},
+      {"Alt-q", U"\033q" + p, "ESC q"},
+      {"Alt-Shift-M", U"\033M" + p, "ESC M"},
+      {"Alt-[", U"\033[" + p, "ESC ["},
+      {"Alt-[ then Escape", U"\033[\033" + p, "ESC [ ESC"},
+      {"Escape then Up", U"\033" + key_code(KEY_UP) + p, "ESC fn:" + std::to_string(KEY_UP)},
+      {"Escape then Enter", U"\033\r" + p, "ESC U+D"},
+      {"a sequence curses did not know", U"\033[1;9Z" + p, "ESC [ 1 ; 9 Z"},
+      {"M and < typed", U"M<[M[<" + p, "M < [ M [ <"},
+      {"characters beyond ASCII", U"\u00E9\u2550" + p, "U+E9 U+2550"},
+      {"Ctrl-C", U"\x03" + p, "U+3"},
+      {"key codes", key_code(KEY_F(10)) + key_code(KEY_MOUSE) + p,
+       "fn:" + std::to_string(KEY_F(10)) + " fn:" + std::to_string(KEY_MOUSE)},
+  };
+  for (const through_case& c : cases) {
+    mouse_report_reader reader;
+    EXPECT_EQ(testing::read_through(reader, c.inputs), c.expected) << c.what;
+    EXPECT_FALSE(reader.holding()) << c.what;
+  }
+}
+
+TEST(keys_through_the_report_reader, an_escape_is_held_until_the_next_input_or_a_pause) {
+  mouse_report_reader reader;
+  EXPECT_EQ(testing::read_through(reader, U"a\033"), "a");
+  EXPECT_EQ(testing::read_through(reader, U"b"), "ESC b");
+  EXPECT_EQ(testing::read_through(reader, U"\033"), "");
+  EXPECT_EQ(testing::read_through(reader, std::u32string(1, testing::paused)), "ESC");
 }
 
 }  // namespace

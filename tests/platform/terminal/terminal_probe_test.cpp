@@ -261,6 +261,86 @@ TEST(terminal_probe, the_mouse_moves_the_pointer_and_its_presses_arrive_in_mouse
   EXPECT_TRUE(t.wait_for_text("mouse press 80 40"));
 }
 
+// Mouse reports in either form whatever the terminal type announces, and
+// keys that start like them. The probe logs each key on one of rows 22 to
+// 24 in turn; a marker key after each case must land on the row that
+// follows the keys the case should give, so one stray key shows. (A report
+// cut short by a pause is left to the end-to-end tests: here the marker
+// follows at once and would be read as the rest of it.)
+struct input_case {
+  const char* what;
+  std::string bytes;
+  int keys;           // how many keys the bytes are
+  std::string press;  // the press logged on row 21, or empty for none
+  // Where the description announces X10 curses reads that form (byte for
+  // byte, so past column 95 too), and a bad X10 report is curses' to judge.
+  bool bad_x10 = false;
+};
+
+std::string x10_report(int button, int column, int row) {
+  return std::string("\033[M") + char(32 + button) + char(32 + column) + char(32 + row);
+}
+
+class reports_and_keys : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(reports_and_keys, arrive_as_mouse_presses_and_keys_and_bad_reports_as_nothing) {
+  const input_case cases[] = {
+      {"X10 column 0", x10_report(0, 0, 6), 0, "", true},
+      {"X10 beyond the terminal", x10_report(0, 90, 6) + x10_report(0, 11, 30), 0, "", true},
+      {"SGR empty field", "\033[<0;;6M", 0, ""},
+      {"SGR four fields", "\033[<0;11;6;1M", 0, ""},
+      {"SGR a number too long", "\033[<0;11;999999999999M", 0, ""},
+      {"SGR a letter in a number", "\033[<0;1x1;6M", 0, ""},
+      {"SGR beyond the terminal", "\033[<0;81;6M\033[<0;11;26M", 0, ""},
+      {"X10 click", x10_report(0, 11, 6) + x10_report(3, 11, 6), 0, "mouse press 80 40"},
+      {"SGR click", "\033[<0;12;7M\033[<0;12;7m", 0, "mouse press 88 48"},
+      {"X10 cut short by the next report", "\033[M " + x10_report(0, 13, 8), 0, "mouse press 96 56", true},
+      {"SGR cut short by the next report", "\033[<0;1\033[<0;14;9M", 0, "mouse press 104 64"},
+      {"Alt-q", "\033q", 2, ""},
+      {"Alt-[", "\033[", 2, ""},
+  };
+  const bool x10_announced = std::string(GetParam()) != "xterm-256color";
+  pty_terminal t(K1_TERMINAL_PROBE, 25, 80, probe_environment(GetParam()));
+  ASSERT_TRUE(wait_drawn(t));
+  int logged = 0;
+  int marker = 0;
+  std::string press = t.row_text(21);
+  for (const input_case& c : cases) {
+    if (c.bad_x10 && x10_announced) continue;
+    t.send(c.bytes);
+    logged += c.keys;
+    const char key = char('1' + marker++ % 4);
+    t.send(std::string(1, key));
+    const std::string line = "key " + std::to_string(int(key)) + " " + std::to_string(key - '0' + 1) + " 0";
+    const int row = 22 + logged++ % 3;
+    EXPECT_TRUE(t.wait_until([&] { return t.row_text(row).starts_with(line); })) << c.what << ": no " << line
+                                                                                   << " on row " << row;
+    if (!c.press.empty()) press = c.press;
+    EXPECT_TRUE(t.row_text(21).starts_with(press)) << c.what << ": " << t.row_text(21);
+    if (c.keys == 0) {
+      EXPECT_FALSE(t.screen_contains("key 27 1 0")) << c.what;
+    }
+  }
+  EXPECT_TRUE(t.screen_contains("key 27 1 0"));  // the Escape of Alt-[
+}
+
+INSTANTIATE_TEST_SUITE_P(terminal_types, reports_and_keys, ::testing::Values("xterm-256color", "tmux-256color"),
+                         [](const ::testing::TestParamInfo<const char*>& param_info) {
+                           std::string name = param_info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// The UTF-8 form reaches past column 95, as in a terminal of 200 columns
+// with the screen centred from column 61.
+TEST(terminal_probe, an_x10_report_in_the_utf8_form_places_the_click_beyond_column_95) {
+  pty_terminal t(K1_TERMINAL_PROBE, 25, 200, probe_environment());
+  ASSERT_TRUE(wait_drawn(t, 1, 61));
+  t.send("\033[M \xC2\x84&\033[M#\xC2\x84&");  // column 100 (132 in UTF-8), row 6
+  EXPECT_TRUE(t.wait_for_text("mouse press 312 40"));
+  EXPECT_FALSE(t.screen_contains("key "));
+}
+
 struct exit_case {
   const char* what;
   std::string keys;  // sent to the probe, or empty
