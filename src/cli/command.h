@@ -6,10 +6,10 @@
 #include <string>
 
 #include "cli/arguments.h"
-#include "cli/output.h"
 #include "platform/clock/clock.h"
 #include "platform/files/file_system.h"
 #include "platform/machine/host.h"
+#include "platform/pc/command_output.h"
 
 namespace k1 {
 

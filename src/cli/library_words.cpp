@@ -1,42 +1,9 @@
 #include "cli/library_words.h"
 
-#include <stdio.h>
-
-#include <cstdlib>
-#include <memory>
-
 #include "library/library_command.h"
+#include "platform/pc/kept_stream.h"
 
 namespace k1 {
-namespace {
-
-// A stdio stream whose text is kept, for a context without the process's
-// own streams (a test's): what the library writes is passed on whole.
-class kept_stream {
- public:
-  kept_stream() : file_(::open_memstream(&text_, &size_)) {
-    if (file_ == nullptr) throw std::bad_alloc();
-  }
-  ~kept_stream() {
-    if (file_ != nullptr) std::fclose(file_);
-    std::free(text_);
-  }
-  kept_stream(const kept_stream&) = delete;
-  kept_stream& operator=(const kept_stream&) = delete;
-
-  std::FILE* file() { return file_; }
-  std::string text() {
-    std::fflush(file_);
-    return std::string(text_, size_);
-  }
-
- private:
-  char* text_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* file_;
-};
-
-}  // namespace
 
 int run_library_words(command_context& c, std::span<const std::string> words) {
   const std::vector<std::string> args(words.begin(), words.end());

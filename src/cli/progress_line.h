@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "cli/output.h"
 #include "exchange/exchange_report.h"
+#include "platform/pc/command_output.h"
 
 namespace k1 {
 

@@ -1,19 +1,18 @@
 #include "cli/subcommands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <new>
 
-#include "cli/command_signals.h"
 #include "cli/commands.h"
 #include "cli/k1_station.h"
 #include "cli/library_words.h"
 #include "cli/printable_text.h"
 #include "platform/clock/clock.h"
 #include "platform/links/tty_restore_hooks.h"
+#include "platform/pc/command_output.h"
+#include "platform/pc/command_signals.h"
 #include "platform/pc/quiet_host.h"
 
 namespace k1 {
@@ -280,8 +279,8 @@ std::optional<int> run_command_line_tool(const std::vector<std::string>& argumen
   // Before any port is opened: a serial line whose mode the link changes
   // is put back by the signal endings too.
   set_tty_restore_hooks({register_line_restore, unregister_line_restore});
-  descriptor_output out(STDOUT_FILENO);
-  descriptor_output err(STDERR_FILENO);
+  descriptor_output out = descriptor_output::standard_output();
+  descriptor_output err = descriptor_output::standard_error();
   std::error_code no_directory;
   const std::filesystem::path here = std::filesystem::current_path(no_directory);
   if (no_directory) {
@@ -294,7 +293,7 @@ std::optional<int> run_command_line_tool(const std::vector<std::string>& argumen
   command_context c{files, out, err};
   c.time = &time;
   c.waits = &waits;
-  c.progress_shown = ::isatty(STDERR_FILENO) == 1;
+  c.progress_shown = err.is_terminal();
   c.stdio_out = stdout;
   c.stdio_err = stderr;
   c.screens = screens;

@@ -26,15 +26,17 @@ const layer_rules& project_rules() {
               // The command-line tool and the patch library build on the
               // exchange; the library's browser is a full-screen program too.
               // The tool's table holds the library's commands, and it builds
-              // the PC it talks to the K1 through as the full screen does.
+              // the PC it talks to the K1 through as the full screen does;
+              // its output streams and signal endings live with that PC.
               {.folder = "cli", .builds_on = {"library", "exchange", "platform/pc", "platform/text"}},
               {.folder = "library", .builds_on = {"exchange", "kit", "platform/text", ""}},
               {.folder = "exchange", .builds_on = {"mpu", "platform/machine"}},
               // The driver touches nothing but the port bus.
               {.folder = "mpu", .builds_on = {"platform/bus"}},
               {.folder = "kit", .builds_on = {"platform/machine"}},
-              // The PC a run is built on: its link, card and bus; and the host
-              // of a run without a terminal.
+              // The PC a run is built on: its link, card and bus; and what a
+              // run without a terminal has instead: the host, the output
+              // streams and the signal endings of a command.
               {.folder = "platform/pc",
                .builds_on = {"platform/machine", "platform/bus", "platform/links", "platform/clock"}},
               // The real machine's host: only main.cpp builds one.
@@ -67,23 +69,7 @@ const layer_rules& project_rules() {
               {.folder = "platform/terminal", .headers = {"curses.h", "term.h", "ncurses*"}},
               {.folder = "platform/links", .headers = {"alsa/", "sound/"}},
           },
-      // The command-line tool still reads its files, writes its output and
-      // takes its signals with POSIX calls itself; these move down into
-      // platform/ with its next rework.
-      .header_exceptions =
-          {
-              {.file = "cli/command_signals.h",
-               .header = "termios.h",
-               .why = "ends a command on a signal, lines put back"},
-              {.file = "cli/command_signals.h",
-               .header = "csignal",
-               .why = "ends a command on a signal, lines put back"},
-              {.file = "cli/command_signals.cpp",
-               .header = "unistd.h",
-               .why = "ends a command on a signal, lines put back"},
-              {.file = "cli/subcommands.cpp", .header = "unistd.h", .why = "the standard output and error descriptors"},
-              {.file = "cli/output.cpp", .header = "unistd.h", .why = "writes to a descriptor"},
-          },
+      .header_exceptions = {},
       .shared_names = {},
   };
   return rules;

@@ -1,10 +1,16 @@
-#include "cli/output.h"
+#include "platform/pc/command_output.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace k1 {
+
+descriptor_output descriptor_output::standard_output() { return descriptor_output(STDOUT_FILENO); }
+
+descriptor_output descriptor_output::standard_error() { return descriptor_output(STDERR_FILENO); }
+
+bool descriptor_output::is_terminal() const { return ::isatty(fd_) == 1; }
 
 bool descriptor_output::put(std::string_view text) {
   while (!text.empty()) {

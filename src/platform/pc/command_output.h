@@ -27,6 +27,11 @@ class output_stream {
 class descriptor_output final : public output_stream {
  public:
   explicit descriptor_output(int fd) : fd_(fd) {}
+  static descriptor_output standard_output();
+  static descriptor_output standard_error();
+
+  // A person may be watching: only then is a transfer's progress drawn.
+  bool is_terminal() const;
 
  protected:
   bool put(std::string_view text) override;

@@ -1,4 +1,4 @@
-#include "cli/command_signals.h"
+#include "platform/pc/command_signals.h"
 
 #include <unistd.h>
 

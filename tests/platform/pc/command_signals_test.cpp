@@ -1,6 +1,6 @@
 // What an ending signal leaves behind when a command runs without a
 // terminal: no temporary save file, every MIDI line in its old mode.
-#include "cli/command_signals.h"
+#include "platform/pc/command_signals.h"
 
 #include <fcntl.h>
 #include <pty.h>
