@@ -4,6 +4,7 @@
 #include <array>
 
 #include "exchange/bank_layout.h"
+#include "kit/key_characters.h"
 #include "library/bank_builder.h"
 #include "platform/files/dos_error.h"
 #include "platform/screen/cp437.h"
@@ -35,10 +36,6 @@ constexpr int message_width = 28;
 constexpr list_area list_rows_area{1, panel_attribute};  // row 0 holds the column heads
 constexpr int places_shown = 5;
 
-constexpr uint8_t enter_character = 13;
-constexpr uint8_t backspace_character = 8;
-constexpr uint8_t escape_character = 27;
-constexpr uint8_t delete_character = 127;
 
 struct bar_key {
   const char* label;
