@@ -19,7 +19,7 @@
 #include "exchange/bank_layout.h"
 #include "fuzz_support.h"
 #include "platform/bus/mpu401_card.h"
-#include "program.h"
+#include "program/program.h"
 #include "screens/bank_reception.h"
 #include "shell/startup.h"
 #include "support/test_machine.h"

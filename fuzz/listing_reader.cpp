@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "flow_entries.h"
 #include "fuzz_support.h"
 #include "platform/files/dos_error.h"
 #include "platform/screen/cp437.h"
-#include "program.h"
+#include "program/flow_entries.h"
+#include "program/program.h"
 #include "shell/startup.h"
 #include "support/test_machine.h"
 

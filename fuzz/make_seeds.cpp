@@ -18,7 +18,7 @@
 #include "platform/bus/mpu401_card.h"
 #include "platform/links/emulated_k1.h"
 #include "platform/terminal/key_decoder.h"
-#include "program.h"
+#include "program/program.h"
 #include "screens/bank_reception.h"
 #include "shell/startup.h"
 #include "support/test_machine.h"

@@ -16,7 +16,7 @@
 #include "fuzz_support.h"
 #include "platform/bus/mpu401_card.h"
 #include "platform/links/emulated_k1.h"
-#include "program.h"
+#include "program/program.h"
 #include "screens/bank_check.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"

@@ -18,7 +18,7 @@
 #include "fuzz_support.h"
 #include "platform/bus/mpu401_card.h"
 #include "platform/links/emulated_k1.h"
-#include "program.h"
+#include "program/program.h"
 #include "shell/startup.h"
 #include "support/test_machine.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/library_browser.h"
 #include "cli/subcommands.h"
 #include "library/library_command.h"
 #include "platform/clock/clock.h"
@@ -19,7 +20,7 @@
 #include "platform/pc/pc_parts.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/terminal/terminal_restore.h"
-#include "program.h"
+#include "program/program.h"
 #include "screens/send_named_bank.h"
 #include "shell/program_options.h"
 #include "shell/startup.h"
@@ -99,11 +100,18 @@ int run_library_screen(const std::vector<std::string>& link_options,
   });
 }
 
+// The door the library's commands open the browser through: on the full
+// screen's PC, sending what it builds with the Send flow.
+int open_library_browser(const std::vector<std::string>& link_options, k1::catalogue& cat) {
+  return run_library_screen(link_options,
+                            [&](k1::program& p) { return k1::run_library_browser(p, cat, k1::send_named_bank_file); });
+}
+
 // A subcommand, or nothing when the first argument names none. The
 // library's browser is the one that takes over the terminal.
 std::optional<int> run_subcommand(const std::vector<std::string>& arguments) {
   try {
-    const k1::library_screen_host screens{run_library_screen, k1::send_named_bank_file};
+    const k1::library_screen_host screens{open_library_browser};
     return k1::run_command_line_tool(arguments, &screens);
   } catch (const k1::terminal_signal& s) {
     return 128 + s.signal;

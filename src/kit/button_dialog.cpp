@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kit/frames.h"
+#include "kit/key_characters.h"
 #include "kit/kit_state.h"
 #include "kit/window_kit.h"
 
@@ -16,8 +17,6 @@ constexpr int rows_besides_message = 6;
 constexpr int columns_besides_message = 2;
 constexpr int button_label_from_bottom = 2;  // the third row from the bottom
 constexpr int button_gap = 1;
-constexpr uint8_t enter_character = 13;
-constexpr uint8_t space_character = 32;
 
 // Where the box goes: at the dialog options, or centred where an option
 // is 0, and always wholly on the screen.

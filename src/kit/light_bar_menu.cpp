@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "kit/frames.h"
+#include "kit/key_characters.h"
 #include "kit/kit_state.h"
 #include "kit/window_kit.h"
 #include "platform/screen/cp437.h"
@@ -22,7 +23,6 @@ constexpr int16_t other_key = 2;
 constexpr int16_t failed = -1;
 }  // namespace menu_status
 
-constexpr uint8_t enter_character = 13;
 constexpr uint8_t first_jump_character = '0';
 constexpr uint8_t last_jump_character = 'z';
 

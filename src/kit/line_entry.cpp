@@ -1,15 +1,13 @@
 // One line typed at the text cursor.
 #include <optional>
 
+#include "kit/key_characters.h"
 #include "kit/window_kit.h"
 
 namespace k1 {
 namespace {
 
-constexpr uint8_t enter_character = 13;
-constexpr uint8_t backspace_character = 8;
 constexpr uint8_t first_printable = 32;
-constexpr uint8_t delete_character = 127;
 
 bool typed_character(const key_event& key) {
   return key.ch >= first_printable && key.ch != delete_character;

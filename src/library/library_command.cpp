@@ -5,7 +5,6 @@
 
 #include "library/catalogue.h"
 #include "library/catalogue_file.h"
-#include "library/library_browser.h"
 #include "library/library_commands.h"
 #include "library/library_error.h"
 
@@ -61,7 +60,7 @@ int open_browser(const library_context& c, const std::vector<std::string>& words
     link_options.push_back(a);
     if (a == "--midi" && i + 1 < words.size()) link_options.push_back(words[++i]);
   }
-  if (!host.run_on_program) {
+  if (!host.open_browser) {
     report(c, "library: the browser needs the full-screen program");
     return status_failed;
   }
@@ -72,11 +71,7 @@ int open_browser(const library_context& c, const std::vector<std::string>& words
     report(c, e.what());
     return status_failed;
   }
-  return host.run_on_program(link_options, [&](program& p) {
-    library_browser browser(p, *cat, host.send_bank_file);
-    browser.run();
-    return status_ok;
-  });
+  return host.open_browser(link_options, *cat);
 }
 
 }  // namespace

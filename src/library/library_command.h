@@ -10,20 +10,18 @@
 #include <vector>
 
 #include "library/sqlite_database.h"
-#include "program.h"
 
 namespace k1 {
 
-// What the browser needs from the program around it.
+class catalogue;
+
+// What the library needs from the program around it.
 struct library_screen_host {
-  // Runs `screen` on a program built and started as the full-screen run
-  // builds it (terminal, MIDI side chosen by `link_options`: --midi PORT,
-  // --emulate[=OPTIONS]); returns the exit status. Prints its own errors.
-  std::function<int(const std::vector<std::string>& link_options, const std::function<int(program&)>& screen)>
-      run_on_program;
-  // Sends a bank file with the target menus, as the Send flow sends the
-  // file it has checked; the result is left in the message text.
-  std::function<void(program&, const std::string& bank_file)> send_bank_file;
+  // Runs the browser on `cat` on a program built and started as the
+  // full-screen run builds it (terminal, MIDI side chosen by
+  // `link_options`: --midi PORT, --emulate[=OPTIONS]); returns the exit
+  // status. Prints its own errors.
+  std::function<int(const std::vector<std::string>& link_options, catalogue& cat)> open_browser;
 };
 
 // Everything a command run depends on besides its words.

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/files/file_name.h"
-#include "program.h"
+#include "program/program.h"
 
 namespace k1 {
 // Examines the current file, shows its kind and patch names, and offers

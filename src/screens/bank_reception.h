@@ -1,5 +1,5 @@
 #pragma once
-#include "program.h"
+#include "program/program.h"
 
 namespace k1 {
 // Receives the bank kind the receive menu set and saves it under the

@@ -1,5 +1,5 @@
 #pragma once
-#include "program.h"
+#include "program/program.h"
 
 namespace k1 {
 // Sends the bank file open as file 1 to the target the menu set, showing

@@ -3,7 +3,7 @@
 // header box, and the bank viewer with the patch names in four columns.
 #include <string>
 
-#include "program.h"
+#include "program/program.h"
 
 namespace k1 {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string>
 
-#include "flow_entries.h"
+#include "program/flow_entries.h"
 #include "screens/bank_reception.h"
 #include "screens/receive_menu.h"
 #include "shell/screen.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The Receive flow; its entry, receive_menu, is declared with the other
 // flow entries.
-#include "flow_entries.h"
-#include "program.h"
+#include "program/flow_entries.h"
+#include "program/program.h"
 
 namespace k1 {
 // Asks for the bank file name, confirms an overwrite, then receives.

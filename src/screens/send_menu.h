@@ -1,8 +1,8 @@
 #pragma once
 // The Send flow's list; its entry, send_menu, is declared with the other
 // flow entries.
-#include "flow_entries.h"
-#include "program.h"
+#include "program/flow_entries.h"
+#include "program/program.h"
 
 namespace k1 {
 // Closes the file list window and clears the send-active flag.

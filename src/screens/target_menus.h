@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "program.h"
+#include "program/program.h"
 
 namespace k1 {
 // Where a viewed bank goes: one-row menus in the bottom window. Each

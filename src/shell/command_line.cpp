@@ -6,8 +6,8 @@
 #include "exchange/bank_layout.h"
 #include "exchange/k1_messages.h"
 #include "exchange/send_bank.h"
-#include "flow_entries.h"
 #include "platform/files/file_name.h"
+#include "program/flow_entries.h"
 #include "shell/exit_dialog.h"
 #include "shell/screen.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "program.h"
+#include "program/program.h"
 
 namespace k1 {
 // Splits the command-line text into at most `word_limit` words at blanks

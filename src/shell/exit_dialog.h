@@ -1,5 +1,5 @@
 #pragma once
-#include "program.h"
+#include "program/program.h"
 
 namespace k1 {
 // "Exit to DOS": returns when Cancel is chosen; " Exit " releases the

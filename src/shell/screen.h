@@ -4,7 +4,7 @@
 #include <string>
 
 #include "exchange/exchange_report.h"
-#include "program.h"
+#include "program/program.h"
 
 namespace k1 {
 

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "exchange/k1_presence.h"
-#include "flow_entries.h"
 #include "mpu/mpu_probe.h"
 #include "platform/screen/cp437.h"
+#include "program/flow_entries.h"
 #include "shell/command_line.h"
 #include "shell/exit_dialog.h"
 #include "shell/screen.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "program.h"
+#include "program/program.h"
 
 namespace k1 {
 void draw_title_screen(program& p);

@@ -218,15 +218,7 @@ TEST_F(signals, a_save_past_the_file_size_limit_says_the_disk_is_full_and_keeps_
   // 512 bytes: the old bank fits, the received one does not.
   ASSERT_NO_FATAL_FAILURE(start_in_shell("ulimit -f 1"));
   ASSERT_TRUE(at_main_menu());
-  press({"R", "Enter"});
-  ASSERT_TRUE(shows("Quit Receive"));
-  press({"Enter"});
-  ASSERT_TRUE(shows("Enter All Data Internal File Name :"));
-  type("OLD");
-  press({"Enter"});
-  ASSERT_TRUE(shows("OLD.K1 already exists on file... Overwrite it? (Y/N)"));
-  type("Y");
-  press({"Enter"});
+  ASSERT_NO_FATAL_FAILURE(enter_flow(flow::receiving_over_a_file));
   ASSERT_TRUE(shows("Disk Full... No More Space!"));
   EXPECT_TRUE(leftovers().empty()) << leftovers().front();
   EXPECT_EQ(file("OLD.K1"), old_file);

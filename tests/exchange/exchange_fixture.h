@@ -13,7 +13,7 @@
 #include "exchange/bank_layout.h"
 #include "exchange/k1_messages.h"
 #include "platform/bus/mpu401_card.h"
-#include "program.h"
+#include "program/program.h"
 #include "support/fake_link.h"
 #include "support/test_machine.h"
 

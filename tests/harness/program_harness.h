@@ -13,7 +13,7 @@
 
 #include "platform/bus/mpu401_card.h"
 #include "platform/links/emulated_k1.h"
-#include "program.h"
+#include "program/program.h"
 #include "support/test_machine.h"
 
 namespace k1::testing {

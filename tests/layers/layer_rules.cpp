@@ -5,6 +5,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace k1::testing {
@@ -16,20 +17,24 @@ const layer_rules& project_rules() {
               // The screen flows, one above the other. The directory listing
               // reuses the Send list's sort and quit; the Receive and Send
               // flows the shell's screen conventions and start-up. A flow
-              // reaches one above it only through flow_entries.h.
-              {.folder = "files", .builds_on = {"screens"}},
+              // reaches one above it only through program/flow_entries.h.
+              {.folder = "listing", .builds_on = {"screens"}},
               {.folder = "screens", .builds_on = {"shell"}},
-              {.folder = "shell", .builds_on = {"exchange", "kit", "platform/pc", ""}},
-              // The top-level headers: program.h, what a flow works on;
-              // program_state.h; flow_entries.h, the doors between the flows.
-              {.folder = "", .builds_on = {"kit", "mpu", "platform/machine", "platform/files"}},
-              // The command-line tool and the patch library build on the
-              // exchange; the library's browser is a full-screen program too.
-              // The tool's table holds the library's commands, and it builds
-              // the PC it talks to the K1 through as the full screen does;
-              // its output streams and signal endings live with that PC.
+              {.folder = "shell", .builds_on = {"exchange", "kit", "platform/pc", "program"}},
+              // The patch library's browser, a flow of its own: it is handed
+              // the Send flow that sends the bank it builds.
+              {.folder = "browser", .builds_on = {"library", "program"}},
+              // What the flows work on: program.h, the machine, the kit and
+              // the driver; program_state.h; flow_entries.h, the doors
+              // between the flows.
+              {.folder = "program", .builds_on = {"kit", "mpu", "platform/machine", "platform/files"}},
+              // The command-line tool and the patch catalogue build on the
+              // exchange and on no flow of the full screen. The tool's table
+              // holds the library's commands, and it builds the PC it talks
+              // to the K1 through as the full screen does; its output streams
+              // and signal endings live with that PC.
               {.folder = "cli", .builds_on = {"library", "exchange", "platform/pc", "platform/text"}},
-              {.folder = "library", .builds_on = {"exchange", "kit", "platform/text", ""}},
+              {.folder = "library", .builds_on = {"exchange", "platform/text"}},
               {.folder = "exchange", .builds_on = {"mpu", "platform/machine"}},
               // The driver touches nothing but the port bus.
               {.folder = "mpu", .builds_on = {"platform/bus"}},
@@ -66,8 +71,11 @@ const layer_rules& project_rules() {
                          "curses.h", "term.h",    "ncurses*",   "alsa/",     "sound/"},
       .owned =
           {
-              {.folder = "platform/terminal", .headers = {"curses.h", "term.h", "ncurses*"}},
-              {.folder = "platform/links", .headers = {"alsa/", "sound/"}},
+              {.folder = "platform/terminal",
+               .headers = {"curses.h", "term.h", "ncurses*"},
+               .libraries = {"PkgConfig::NCURSESW"}},
+              {.folder = "platform/links", .headers = {"alsa/", "sound/"}, .libraries = {"PkgConfig::ALSA"}},
+              {.folder = "library", .headers = {"sqlite3.h"}, .libraries = {"PkgConfig::SQLITE3"}},
           },
       .header_exceptions = {},
       .shared_names = {},
@@ -255,6 +263,156 @@ std::vector<std::string> table_problems(const layer_rules& rules) {
     }
     if (reach(rules, l.folder).count(std::string(l.folder)) != 0) {
       problems.push_back(shown(l.folder) + " reaches itself through the table: the layers would form a circle");
+    }
+  }
+  return problems;
+}
+
+std::string library_of(std::string_view folder) {
+  std::string name = "k1_" + std::string(folder);
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+std::vector<library_links> parse_library_links(const std::string& text) {
+  std::vector<library_links> libraries;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    library_links l{.library = line.substr(0, colon), .links = {}};
+    std::istringstream words(line.substr(colon + 1));
+    for (std::string word; words >> word;) l.links.push_back(word);
+    libraries.push_back(std::move(l));
+  }
+  return libraries;
+}
+
+namespace {
+
+std::string listed_libraries(const std::vector<std::string_view>& folders) {
+  std::string out;
+  for (std::string_view f : folders) out += (out.empty() ? "" : ", ") + library_of(f);
+  return out.empty() ? "nothing" : out;
+}
+
+// The folder whose row names `library`, or nothing.
+const layer* row_of_library(const layer_rules& rules, std::string_view library) {
+  for (const layer& l : rules.layers) {
+    if (library_of(l.folder) == library) return &l;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> link_problems(const std::vector<library_links>& libraries, const layer_rules& rules) {
+  std::vector<std::string> problems;
+  std::set<std::string> built;
+  for (const library_links& lib : libraries) {
+    built.insert(lib.library);
+    const layer* row = row_of_library(rules, lib.library);
+    if (row == nullptr) {
+      problems.push_back(lib.library + " is the library of no row of the layer table");
+      continue;
+    }
+    for (const std::string& link : lib.links) {
+      if (link.starts_with("k1_")) {
+        const bool allowed = std::any_of(row->builds_on.begin(), row->builds_on.end(),
+                                         [&](std::string_view below) { return library_of(below) == link; });
+        if (!allowed) {
+          problems.push_back(lib.library + " links " + link + ", but " + shown(row->folder) + " builds only on " +
+                             listed({row->builds_on.begin(), row->builds_on.end()}) + ": it may link " +
+                             listed_libraries(row->builds_on));
+        }
+        continue;
+      }
+      const auto owner = std::find_if(rules.owned.begin(), rules.owned.end(), [&](const auto& o) {
+        return std::find(o.libraries.begin(), o.libraries.end(), link) != o.libraries.end();
+      });
+      if (owner == rules.owned.end()) {
+        problems.push_back(lib.library + " links " + link + ", a library the layer table gives to no folder");
+      } else if (owner->folder != row->folder) {
+        problems.push_back(lib.library + " links " + link + ", which is for " + shown(owner->folder) + " alone");
+      }
+    }
+  }
+  for (const layer& l : rules.layers) {
+    if (built.count(library_of(l.folder)) == 0) {
+      problems.push_back(shown(l.folder) + " has a row in the layer table but no library " + library_of(l.folder));
+    }
+  }
+  return problems;
+}
+
+namespace {
+
+std::vector<std::string> split_cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  for (size_t i = 1; i < line.size(); ++i) {
+    if (line[i] == '|') {
+      cells.push_back(cell);
+      cell.clear();
+    } else {
+      cell += line[i];
+    }
+  }
+  return cells;
+}
+
+// The names in `code` in a cell, a trailing '/' left off.
+std::vector<std::string> code_names(const std::string& cell) {
+  static const std::regex code("`([^`]+)`");
+  std::vector<std::string> names;
+  for (auto it = std::sregex_iterator(cell.begin(), cell.end(), code); it != std::sregex_iterator(); ++it) {
+    std::string name = (*it)[1].str();
+    if (name.ends_with('/')) name.pop_back();
+    names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::vector<table_row> parse_markdown_layers(const std::string& markdown) {
+  std::vector<table_row> rows;
+  std::istringstream in(markdown);
+  std::string line;
+  bool in_section = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("## ")) in_section = line == "## Layers";
+    if (!in_section || !line.starts_with("| `")) continue;
+    const std::vector<std::string> cells = split_cells(line);
+    if (cells.size() < 3) continue;
+    rows.push_back({.folders = code_names(cells[0]), .builds_on = code_names(cells[2])});
+  }
+  return rows;
+}
+
+std::vector<std::string> document_problems(const std::vector<table_row>& shown_rows, const layer_rules& rules) {
+  std::vector<std::string> problems;
+  std::set<std::string> seen;
+  for (const table_row& row : shown_rows) {
+    const std::set<std::string> shown_below(row.builds_on.begin(), row.builds_on.end());
+    for (const std::string& folder : row.folders) {
+      if (!seen.insert(folder).second) problems.push_back(shown(folder) + " has two rows in the document's table");
+      const layer* code_row = row_of(rules, folder);
+      if (code_row == nullptr) {
+        problems.push_back(shown(folder) + " has a row in the document's table but none in the code's");
+        continue;
+      }
+      const std::set<std::string> below(code_row->builds_on.begin(), code_row->builds_on.end());
+      if (below != shown_below) {
+        problems.push_back("the document says " + shown(folder) + " builds on " + listed(shown_below) +
+                           ", the code's table on " + listed(below));
+      }
+    }
+  }
+  for (const layer& l : rules.layers) {
+    if (seen.count(std::string(l.folder)) == 0) {
+      problems.push_back(shown(l.folder) + " has a row in the code's table but none in the document's");
     }
   }
   return problems;

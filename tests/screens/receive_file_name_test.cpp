@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "exchange/bank_file.h"
-#include "files/error_handler.h"
 #include "harness/program_harness.h"
+#include "listing/error_handler.h"
 #include "screens/receive_menu.h"
 
 namespace k1::testing {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/error_handler.h"
+#include "listing/error_handler.h"
 #include "screens/send_menu.h"
 #include "screens/send_screens.h"
 #include "shell/screen.h"

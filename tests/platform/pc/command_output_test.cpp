@@ -2,7 +2,6 @@
 // known, and progress drawn only where a person may be watching.
 #include "platform/pc/command_output.h"
 
-#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -11,23 +10,12 @@
 #include <string>
 
 #include "platform/pc/command_signals.h"
+#include "support/pipe_pair.h"
 
 namespace k1 {
 namespace {
 
-struct pipe_pair {
-  pipe_pair() { EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0); }
-  ~pipe_pair() {
-    for (int fd : fds) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  void close_reader() {
-    close(fds[0]);
-    fds[0] = -1;
-  }
-  int fds[2] = {-1, -1};
-};
+using testing::pipe_pair;
 
 std::string read_all(int fd) {
   std::string text;

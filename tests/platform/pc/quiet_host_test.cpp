@@ -2,29 +2,17 @@
 // the clock, and on nothing of a terminal.
 #include "platform/pc/quiet_host.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/clock/clock.h"
+#include "support/pipe_pair.h"
 
 namespace k1 {
 namespace {
 
-struct pipe_pair {
-  pipe_pair() { EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0); }
-  ~pipe_pair() {
-    for (int fd : fds) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  void close_writer() {
-    close(fds[1]);
-    fds[1] = -1;
-  }
-  int fds[2] = {-1, -1};
-};
+using testing::pipe_pair;
 
 TEST(quiet_host, a_wait_ends_with_the_descriptors_that_turned_readable_or_hung_up) {
   const virtual_clock time;

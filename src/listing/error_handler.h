@@ -4,8 +4,8 @@
 // flows above it reach them without including this folder.
 #include <string>
 
-#include "flow_entries.h"
-#include "program.h"
+#include "program/flow_entries.h"
+#include "program/program.h"
 
 namespace k1 {
 

@@ -1,9 +1,11 @@
-#include "library/library_browser.h"
+#include "browser/library_browser.h"
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "exchange/bank_layout.h"
+#include "kit/key_characters.h"
 #include "library/bank_builder.h"
 #include "platform/files/dos_error.h"
 #include "platform/screen/cp437.h"
@@ -34,11 +36,6 @@ constexpr int message_width = 28;
 
 constexpr list_area list_rows_area{1, panel_attribute};  // row 0 holds the column heads
 constexpr int places_shown = 5;
-
-constexpr uint8_t enter_character = 13;
-constexpr uint8_t backspace_character = 8;
-constexpr uint8_t escape_character = 27;
-constexpr uint8_t delete_character = 127;
 
 struct bar_key {
   const char* label;
@@ -116,6 +113,12 @@ int16_t message_bottom_row(const std::string& text) {
 }
 
 }  // namespace
+
+int run_library_browser(program& p, catalogue& cat, bank_sender send) {
+  library_browser browser(p, cat, std::move(send));
+  browser.run();
+  return 0;
+}
 
 library_browser::library_browser(program& p, catalogue& cat, bank_sender send)
     : p_(p),
@@ -452,19 +455,13 @@ void library_browser::send_built_bank() {
   p_.kit.hide_mouse();
   p_.m.screen.show_cursor(false);
   close_screen();
-  p_.st.message_text.clear();
-  send_(p_, last_built_);
-  const std::string said = p_.st.message_text;
-  const int16_t bottom = p_.st.message_box_bottom_row;
-  p_.st.message_text.clear();
-  // The Send flow's screens leave their windows to the next screen.
-  for (int16_t w = 1; w <= 3; ++w) p_.kit.close_window(w);
+  const k1_message said = send_(p_, last_built_);
   open_screen();
   draw_all();
   p_.kit.set_mouse_x_range(0, 639);
   p_.kit.set_mouse_y_range(0, 199);
   p_.kit.show_mouse();
-  if (!said.empty()) show_message(said, bottom);
+  if (!said.text.empty()) show_message(said.text, said.bottom_row);
 }
 
 void library_browser::show_message(const std::string& text, int16_t bottom_row) {

@@ -1,4 +1,4 @@
-#include "files/error_handler.h"
+#include "listing/error_handler.h"
 
 #include <gtest/gtest.h>
 

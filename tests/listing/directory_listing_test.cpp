@@ -1,4 +1,4 @@
-#include "flow_entries.h"
+#include "program/flow_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "files/error_handler.h"
 #include "harness/program_harness.h"
+#include "listing/error_handler.h"
 
 namespace k1::testing {
 namespace {

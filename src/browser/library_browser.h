@@ -7,17 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "exchange/exchange_report.h"
 #include "kit/scrolling_list.h"
 #include "library/catalogue.h"
-#include "program.h"
+#include "program/program.h"
 
 namespace k1 {
 
+// Sends a bank file with the target menus, as the Send flow does, and
+// returns what the flow ends with saying (an empty text for nothing).
+using bank_sender = std::function<k1_message(program&, const std::string& bank_file)>;
+
+// The browser on `cat` until F10, on a program started up to its probe;
+// the exit status. It closes every window it opens.
+int run_library_browser(program& p, catalogue& cat, bank_sender send);
+
 class library_browser {
  public:
-  // Sends a bank file with the target menus, as the Send flow does.
-  using bank_sender = std::function<void(program&, const std::string& bank_file)>;
-
   library_browser(program& p, catalogue& cat, bank_sender send);
   ~library_browser();
   library_browser(const library_browser&) = delete;

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "files/error_handler.h"
-#include "flow_entries.h"
+#include "listing/error_handler.h"
 #include "platform/files/bounded_selection.h"
 #include "platform/screen/cp437.h"
+#include "program/flow_entries.h"
 #include "screens/send_menu.h"
 #include "shell/screen.h"
 

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "browser/library_browser.h"
 #include "harness/program_harness.h"
 #include "library/catalogue.h"
 #include "library/catalogue_file.h"
-#include "library/library_browser.h"
-#include "library_fixture.h"
-#include "screens/bank_reception.h"
+#include "library/library_fixture.h"
+#include "program/flow_entries.h"
 #include "screens/send_named_bank.h"
 
 namespace k1::testing {
@@ -290,17 +290,11 @@ TEST_F(browser, f3_sends_the_built_bank_with_the_target_menu_and_the_k1_holds_th
   }
   EXPECT_EQ(h.k1()->bank(0, 0x20), expected);
 
-  // Received back from the K1 as the receive menu would fetch it.
-  h.run([](program& p) {
-    p.kit.open_window(1, 19, 80, 25, 137, 49, "", p.st.menu_save_area, 3);
-    p.st.memory_byte = 0;
-    p.st.bank_start_number = 0x20;
-    p.st.kind_word = 0x20 * 256;
-    p.st.all_data_flag = false_flag;
-    p.st.transfer_label = "Single 'i' Internal";
-    p.st.current_file_name = "BACK.K1";
-    receive_chosen_bank(p);
-  });
+  // Received back from the K1 through the receive menu: its third item,
+  // Single 'i' Internal.
+  press_times(special_key(scan::down), 2);
+  h.enter().type("BACK").enter();
+  h.run([](program& p) { receive_menu(p); });
   const bytes back = h.tm.dir.read("BACK.K1");
   ASSERT_EQ(back.size(), 2826u) << h.p.st.message_text;
   EXPECT_EQ(bytes(back.begin() + 8, back.end() - 2), expected);

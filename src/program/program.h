@@ -4,7 +4,7 @@
 #include "kit/window_kit.h"
 #include "mpu/mpu_driver.h"
 #include "platform/machine/machine.h"
-#include "program_state.h"
+#include "program/program_state.h"
 
 namespace k1 {
 
