@@ -59,7 +59,11 @@ void walk_tree(const fs::path& root, const std::function<void(const fs::path&)>&
     }
     std::error_code ec;
     const fs::file_status own = fs::symlink_status(path, ec);
-    if (ec) continue;  // gone since the directory was read
+    if (ec) {
+      // One gone since its directory was read is no longer there to add.
+      if (ec != std::errc::no_such_file_or_directory) problem(path + ": cannot be read (" + ec.message() + ")");
+      continue;
+    }
     if (fs::is_directory(own)) {
       level below;
       below.path_length = path.size();
