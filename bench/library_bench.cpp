@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,14 +79,16 @@ struct process_run {
   double peak_mb = 0;
 };
 
-// Runs the program to its end with its output dropped.
-process_run run_program(const std::vector<std::string>& arguments) {
+// Runs the program to its end with its output dropped (its errors too
+// when it is expected to fail).
+process_run run_program(const std::vector<std::string>& arguments, bool drop_errors = false) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (drop_errors) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const auto start = steady::now();
   pid_t pid = -1;
   process_run r;
@@ -98,6 +102,56 @@ process_run run_program(const std::vector<std::string>& arguments) {
   r.peak_mb = double(usage.ru_maxrss) / 1024.0;
   return r;
 }
+
+// A chain of `levels` directories named "d" below `top`, a bank file a
+// few levels down, made and removed by descriptors, one open at a time:
+// its paths are far longer than the system opens by name.
+class directory_chain {
+  static void put_file(int dir_fd, const char* name, const fs::path& from) {
+    std::ifstream in(from, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int out = ::openat(dir_fd, name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool whole = out >= 0 && ::write(out, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    if (out >= 0) ::close(out);
+    if (!whole) throw std::runtime_error("the deep tree's bank file could not be written");
+  }
+
+ public:
+  directory_chain(const fs::path& top, int levels, const fs::path& bank) : top_(top), levels_(levels) {
+    fs::create_directories(top);
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+      if (i == 20) put_file(fd, "BANK.K1", bank);
+      const int below = ::mkdirat(fd, "d", 0700) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY) : -1;
+      ::close(fd);
+      fd = below;
+    }
+    if (fd < 0) throw std::runtime_error("the deep tree could not be made");
+    ::close(fd);
+  }
+  ~directory_chain() {
+    int fd = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY);
+    int depth = 0;
+    for (int below; depth < levels_ && fd >= 0 && (below = ::openat(fd, "d", O_RDONLY | O_DIRECTORY)) >= 0; ++depth) {
+      ::unlinkat(fd, "BANK.K1", 0);
+      ::close(fd);
+      fd = below;
+    }
+    for (; depth > 0 && fd >= 0; --depth) {
+      const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = up;
+      if (fd >= 0) ::unlinkat(fd, "d", AT_REMOVEDIR);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  directory_chain(const directory_chain&) = delete;
+  directory_chain& operator=(const directory_chain&) = delete;
+
+ private:
+  fs::path top_;
+  int levels_;
+};
 
 // The worst of several searches, each run a few times for its best: the
 // time one search takes when the catalogue is in the page cache.
@@ -138,6 +192,17 @@ int main(int argc, char** argv) {
     if (add.status != 0) throw std::runtime_error("library add failed");
     r.add("add 1000 bank files (32,000 patches)", 1000.0 * add.seconds, "ms", "<", 2000);
     r.add("peak memory, add of 1000 bank files", add.peak_mb, "MB", "<", 30);
+
+    // A walk as deep as a tree goes: it stops at the first path too long
+    // to open (a line, status 1) and must not cost memory by its depth.
+    {
+      const directory_chain deep(ws.dir / "deep", 6000, ws.dir / "first" / "BANK0.K1");
+      const process_run walk = run_program({program, "library", "--library", (ws.dir / "deep.sqlite").string(), "add",
+                                            "--recursive", (ws.dir / "deep").string()},
+                                           true);
+      if (walk.status != 1) throw std::runtime_error("library add in a deep tree did not end with status 1");
+      r.add("peak memory, add -r of a tree 6000 deep", walk.peak_mb, "MB", "<", 32);
+    }
 
     // 3125 banks in all: 100,000 patches.
     write_banks(ws.dir / "rest", 1000, 2125);

@@ -342,6 +342,57 @@ void syx_import_seeds() {
   write_seed("syx_import", "another_maker_only.syx", roland);
 }
 
+// Bank files for export and import: each kind as received, and All Data
+// files whose inner headers were changed by hand (another memory, another
+// channel), which export writes as the bank their own header names.
+void export_import_seeds() {
+  const bytes single = received_bank_file(k1::receive_kinds[4]);
+  const bytes multi = received_bank_file(k1::receive_kinds[6]);
+  const bytes all_data = received_bank_file(k1::receive_kinds[3]);
+  write_seed("export_import", "single_I_external.k1", single);
+  write_seed("export_import", "multi_internal.k1", multi);
+  write_seed("export_import", "all_data_external.k1", all_data);
+  bytes mixed = all_data;
+  mixed[size_t(k1::second_block_offset) + 6] = k1::internal_memory;
+  write_seed("export_import", "all_data_inner_block_of_another_memory.k1", mixed);
+  bytes channel = received_bank_file(k1::receive_kinds[0]);
+  channel[size_t(k1::third_block_offset) + 2] = 0x09;
+  write_seed("export_import", "all_data_inner_block_on_channel_10.k1", channel);
+  bytes sensing = multi;
+  for (size_t at : {size_t(1500), size_t(7)}) sensing.insert(sensing.begin() + std::ptrdiff_t(at), 0xFE);
+  write_seed("export_import", "multi_with_active_sensing_inside.k1", sensing);
+  bytes damaged = single;
+  damaged[300] ^= 0x01;
+  write_seed("export_import", "single_with_a_bad_checksum.k1", damaged);
+}
+
+// Command lines as scripts type them: the first byte picks the command
+// (see command_words.cpp), each word ends with a 00 byte.
+void command_words_seeds() {
+  const auto line = [](uint8_t command, std::initializer_list<std::string_view> words) {
+    bytes out = {command};
+    for (const std::string_view w : words) {
+      out.insert(out.end(), w.begin(), w.end());
+      out.push_back(0x00);
+    }
+    return out;
+  };
+  enum : uint8_t { receive, send, info, export_, import, rename, copy, swap, diff };
+  write_seed("command_words", "rename", line(rename, {"Bank.K1", "i:B-4", "Piano 1"}));
+  write_seed("command_words", "rename_after_dashes", line(rename, {"--", "-odd.k1", "A-1", "--force"}));
+  write_seed("command_words", "copy_across_banks", line(copy, {"a.k1", "M:D-8", "b.K1", "M:A-1"}));
+  write_seed("command_words", "swap_with_help", line(swap, {"a.k1", "I:A-1", "--help", "a.k1", "E:C-3"}));
+  write_seed("command_words", "send_with_values",
+             line(send, {"--to", "single-e", "bank.k1", "--pause=1500", "--quiet"}));
+  write_seed("command_words", "receive_library_option",
+             line(receive, {"all-internal", "--library", "x.k1", "--force"}));
+  write_seed("command_words", "receive_library_path", line(receive, {"--library=my lib.sqlite", "multi-E", "x.k1"}));
+  write_seed("command_words", "info_unknown_option", line(info, {"--jsn", "bank.k1"}));
+  write_seed("command_words", "export_too_many", line(export_, {"a.k1", "a.syx", "b.syx", "--force=yes"}));
+  write_seed("command_words", "import_missing", line(import, {"in.syx"}));
+  write_seed("command_words", "diff_odd_names", line(diff, {"A-9", "I:a-1", "\xC3\xA9t\xC3\xA9 name"}));
+}
+
 // Card and link scripts, one byte an operation (see card_link.cpp).
 uint8_t card_op(unsigned op, unsigned arg) { return uint8_t(op << 5 | arg); }
 
@@ -382,5 +433,7 @@ int main(int argc, char** argv) {
   listing_reader_seeds();
   syx_import_seeds();
   card_link_seeds();
+  export_import_seeds();
+  command_words_seeds();
   return 0;
 }

@@ -1,5 +1,4 @@
 // `library add`: bank files into the catalogue, all in one transaction.
-#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include "library/library_commands.h"
 #include "library/library_error.h"
 #include "library/sqlite_transaction.h"
+#include "library/tree_walk.h"
 
 namespace k1::library_commands {
 namespace {
@@ -41,40 +41,11 @@ struct gathering {
     if (seen.insert(canonical.string()).second) files.push_back({path.string(), canonical.string()});
   }
 
-  // Links to directories are not followed: a link back up the tree would
-  // walk for ever, and a link elsewhere adds what the user did not name.
-  void walk(const fs::path& dir) {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) {
-      fail(dir.string() + ": cannot be read (" + ec.message() + ")");
-      return;
-    }
-    std::vector<fs::directory_entry> entries;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-      if (ec) break;
-      entries.push_back(*it);
-    }
-    if (ec) fail(dir.string() + ": cannot be read to its end (" + ec.message() + ")");
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
-    for (const fs::directory_entry& e : entries) {
-      std::error_code type_ec;
-      const fs::file_status own = e.symlink_status(type_ec);
-      if (type_ec) continue;
-      if (fs::is_directory(own)) {
-        walk(e.path());
-        continue;
-      }
-      const fs::file_status target = e.status(type_ec);
-      if (!type_ec && fs::is_regular_file(target) && is_patch_file_name(e.path())) take(e.path());
-    }
-  }
-
   void gather(const std::string& name, bool recursive) {
     std::error_code ec;
     const fs::file_status st = fs::status(name, ec);
     if (!fs::exists(st)) {
-      fail(name + ": no such file or directory");
+      fail(name + (ec == std::errc::filename_too_long ? ": path too long" : ": no such file or directory"));
       return;
     }
     if (fs::is_directory(st)) {
@@ -82,7 +53,12 @@ struct gathering {
         fail(name + ": is a directory (add --recursive to walk it)");
         return;
       }
-      walk(name);
+      walk_tree(
+          name,
+          [&](const fs::path& p) {
+            if (is_patch_file_name(p)) take(p);
+          },
+          [&](const std::string& t) { fail(t); });
       return;
     }
     take(name);

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
+#include <span>
 
 #include "cli_fixture.h"
+#include "exchange/bank_layout.h"
 #include "support/factory_banks.h"
 
 namespace k1 {
@@ -43,6 +46,77 @@ TEST_F(syx_commands, export_then_import_gives_back_the_same_bank_file_byte_for_b
     EXPECT_EQ(exported.out + imported.out + exported.err + imported.err, "");
   }
   EXPECT_EQ(listing(), (std::vector<std::string>{"back.k1", "bank.k1", "bank.syx"}));
+}
+
+// The bank as every reader takes it: its kind, its memory (the file
+// header's), and each block's bank and records.
+struct bank_read {
+  bool all_data = false;
+  uint8_t memory = 0;
+  std::vector<uint8_t> banks;
+  std::vector<bytes> records;
+  bool operator==(const bank_read&) const = default;
+};
+
+bank_read read_as_bank(const bytes& file) {
+  const std::optional<bank_image> image = read_bank_image(file);
+  if (!image) return {};
+  bank_read r{image->all_data(), image->memory_byte(), {}, {}};
+  for (size_t b = 0; b < image->blocks.size(); ++b) {
+    r.banks.push_back(image->blocks[b].bank_start_number);
+    for (int i = 0; i < records_per_block; ++i) {
+      const std::span<const uint8_t> record = image->record(b, i);
+      r.records.emplace_back(record.begin(), record.end());
+    }
+  }
+  return r;
+}
+
+// An All Data file whose inner headers were changed by hand: `memory` and
+// `channel` put into the header of block `block` (1 or 2).
+bytes with_inner_header(bytes all_data, int block, uint8_t memory, uint8_t channel) {
+  const size_t at = size_t(block) * size_t(single_block_bytes);
+  all_data[at + 2] = channel;
+  all_data[at + 6] = memory;
+  return all_data;
+}
+
+TEST_F(syx_commands, every_bank_export_takes_is_imported_again_with_its_records_kind_and_memory) {
+  bytes with_real_time = factory_bank_file(1, 0x20);
+  with_real_time.insert(with_real_time.begin() + 900, 0xF8);
+  struct row {
+    const char* what;
+    bytes bank;
+  };
+  for (const row& r : {
+           row{"Single I", factory_bank_file(0, 0x00)},
+           row{"Single i", factory_bank_file(0, 0x20)},
+           row{"Single E", factory_bank_file(1, 0x00)},
+           row{"Single e", factory_bank_file(1, 0x20)},
+           row{"Multi", factory_bank_file(0, 0x40)},
+           row{"Multi external", factory_bank_file(1, 0x40)},
+           row{"All Data", factory_all_data_file(0)},
+           row{"All Data external", factory_all_data_file(1)},
+           row{"Single e with a clock byte inside", with_real_time},
+           // info says "banks E, e, M"; the second block's header says i.
+           row{"All Data E, e, M whose e block names the internal memory",
+               with_inner_header(factory_all_data_file(1), 1, 0, 0)},
+           row{"All Data I, i, M whose M block names the card", with_inner_header(factory_all_data_file(0), 2, 1, 0)},
+           row{"All Data whose i block is on channel 6", with_inner_header(factory_all_data_file(0), 1, 0, 5)},
+           row{"All Data whose M block names no memory at all",
+               with_inner_header(factory_all_data_file(1), 2, 0x12, 0x40)},
+       }) {
+    write("bank.k1", r.bank);
+    const testing::command_result exported = run({"export", "bank.k1", "bank.syx", "--force"});
+    EXPECT_EQ(exported.status, 0) << r.what << exported.err;
+    const testing::command_result imported = run({"import", "bank.syx", "back.k1", "--force"});
+    EXPECT_EQ(imported.status, 0) << r.what << imported.err;
+    const bank_read before = read_as_bank(r.bank);
+    ASSERT_FALSE(before.banks.empty()) << r.what;
+    EXPECT_EQ(read_as_bank(read("back.k1")), before) << r.what;
+    EXPECT_EQ(run({"export", "back.k1", "again.syx", "--force"}).status, 0) << r.what;
+    EXPECT_EQ(read("again.syx"), read("bank.syx")) << r.what;
+  }
 }
 
 TEST_F(syx_commands, export_leaves_out_the_real_time_bytes_a_bank_file_holds) {

@@ -3,7 +3,11 @@
 // are no banks skipped, and directories walked without following links.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <filesystem>
 #include <tuple>
@@ -176,6 +180,102 @@ TEST_F(adding, a_recursive_walk_takes_k1_files_in_any_case_and_never_follows_a_l
   const std::vector<patch_id> three = cat.search({"three 1", std::nullopt});
   ASSERT_FALSE(three.empty());
   EXPECT_EQ(cat.places(three[0]).at(0).path, fs::canonical(dir.path() / "elsewhere" / "THREE.K1").string());
+}
+
+// A chain of directories each named `name`, below `top`, made and removed
+// by descriptors: its paths are longer than the system opens by name, and
+// std::filesystem (temp_dir's clean-up too) works by name.
+class directory_chain {
+ public:
+  directory_chain(const fs::path& top, const std::string& name, int levels) : top_(top), name_(name), levels_(levels) {
+    fs::create_directory(top);
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < levels_ && fd >= 0; ++i) {
+      const int made = ::mkdirat(fd, name_.c_str(), 0700);
+      const int below = made == 0 ? ::openat(fd, name_.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+      ::close(fd);
+      fd = below;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~directory_chain() {
+    std::vector<int> fds = {::open(top_.c_str(), O_RDONLY | O_DIRECTORY)};
+    for (int i = 0; i < levels_ && fds.back() >= 0; ++i)
+      fds.push_back(::openat(fds.back(), name_.c_str(), O_RDONLY | O_DIRECTORY));
+    for (size_t i = fds.size() - 1; i > 0; --i) {
+      if (fds[i] >= 0) {
+        for (const char* file : {"BANK.K1", "notes.txt"}) ::unlinkat(fds[i], file, 0);
+        ::close(fds[i]);
+      }
+      ::unlinkat(fds[i - 1], name_.c_str(), AT_REMOVEDIR);
+    }
+    if (fds[0] >= 0) ::close(fds[0]);
+  }
+  directory_chain(const directory_chain&) = delete;
+  directory_chain& operator=(const directory_chain&) = delete;
+
+  // Puts `content` as `file` in the directory `level` deep (1: the first).
+  bool write_at(int level, const char* file, const bytes& content) const {
+    int fd = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < level && fd >= 0; ++i) {
+      const int below = ::openat(fd, name_.c_str(), O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = below;
+    }
+    if (fd < 0) return false;
+    const int out = ::openat(fd, file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::close(fd);
+    if (out < 0) return false;
+    const bool whole = ::write(out, content.data(), content.size()) == ssize_t(content.size());
+    ::close(out);
+    return whole;
+  }
+  // The path of the directory `level` deep.
+  std::string path_at(int level) const {
+    std::string path = top_.string();
+    for (int i = 0; i < level; ++i) path += "/" + name_;
+    return path;
+  }
+
+ private:
+  fs::path top_;
+  std::string name_;
+  int levels_;
+};
+
+TEST_F(adding, a_tree_deeper_than_a_path_can_name_is_walked_and_the_first_path_too_long_is_a_line) {
+  const std::string name(40, 'd');
+  constexpr int levels = 250;  // some 10,000 bytes of path, well past PATH_MAX
+  const directory_chain chain(dir.path() / "deep", name, levels);
+  ASSERT_TRUE(chain.write_at(3, "BANK.K1", bank_file_of(0, 0, singles("Near", 1))));
+  ASSERT_TRUE(chain.write_at(3, "notes.txt", bytes{'x'}));
+  ASSERT_TRUE(chain.write_at(200, "BANK.K1", bank_file_of(0, 0, singles("Far", 1))));
+  int first_too_long = 0;
+  while (chain.path_at(first_too_long).size() < size_t(PATH_MAX)) ++first_too_long;
+
+  const command_result r = run({"add", "--recursive", (dir.path() / "deep").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "1 file read (0 unchanged): 32 patches, 32 new\n");
+  EXPECT_EQ(r.err, "k1tonquill: " + chain.path_at(first_too_long) + ": path too long (" + std::to_string(PATH_MAX) +
+                       " bytes or more) (skipped)\n");
+  catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
+  EXPECT_EQ(cat.search({"near 32", std::nullopt}).size(), 1u);
+  EXPECT_EQ(cat.patch_count(), 32);
+}
+
+TEST_F(adding, a_path_named_that_is_too_long_is_a_line_and_status_1) {
+  const std::string long_component = (dir.path() / std::string(NAME_MAX + 1, 'n')).string();
+  std::string long_path = dir.path().string();
+  while (long_path.size() <= size_t(PATH_MAX)) long_path += "/sub";
+  write("GOOD.K1", bank_file_of(0, 0, singles("Good", 1)));
+  for (const std::string& named : {long_component, long_path}) {
+    for (const char* option : {"--recursive", "--"}) {
+      const command_result r = run({"add", option, named, (dir.path() / "GOOD.K1").string()});
+      EXPECT_EQ(r.status, 1) << option << " " << named.size();
+      EXPECT_EQ(r.err, "k1tonquill: " + named + ": path too long\n") << option;
+      EXPECT_EQ(r.out.rfind("1 file read (", 0), 0u) << r.out;  // the other file goes in all the same
+    }
+  }
 }
 
 // The K1 block dumps of an All Data bank as another tool captured them:
