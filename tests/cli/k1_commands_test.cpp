@@ -338,9 +338,9 @@ TEST(bank_kind_names, targets_are_those_the_target_menus_offer_and_the_header_na
     const std::optional<bank_image> bank = read_bank_image(c.file);
     ASSERT_TRUE(bank);
     std::vector<std::string> offered;
-    for (const bank_kind_name* k : targets_for(*bank)) offered.emplace_back(k->name);
+    for (const bank_kind* k : targets_for(*bank)) offered.emplace_back(k->command_name);
     EXPECT_EQ(offered, c.offered) << c.named;
-    EXPECT_EQ(target_named_by_header(*bank).name, c.named);
+    EXPECT_EQ(target_named_by_header(*bank).command_name, c.named);
   }
 }
 

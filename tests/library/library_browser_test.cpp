@@ -293,13 +293,7 @@ TEST_F(browser, f3_sends_the_built_bank_with_the_target_menu_and_the_k1_holds_th
   // Received back from the K1 as the receive menu would fetch it.
   h.run([](program& p) {
     p.kit.open_window(1, 19, 80, 25, 137, 49, "", p.st.menu_save_area, 3);
-    p.st.memory_byte = 0;
-    p.st.bank_start_number = 0x20;
-    p.st.kind_word = 0x20 * 256;
-    p.st.all_data_flag = false_flag;
-    p.st.transfer_label = "Single 'i' Internal";
-    p.st.current_file_name = "BACK.K1";
-    receive_chosen_bank(p);
+    receive_chosen_bank(p, bank_kinds[2], "BACK.K1");  // Single 'i' Internal
   });
   const bytes back = h.tm.dir.read("BACK.K1");
   ASSERT_EQ(back.size(), 2826u) << h.p.st.message_text;
