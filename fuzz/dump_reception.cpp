@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "exchange/bank_file.h"
-#include "exchange/k1_messages.h"
+#include "exchange/bank_kinds.h"
 #include "exchange/bank_layout.h"
+#include "exchange/k1_messages.h"
 #include "fuzz_support.h"
 #include "platform/bus/mpu401_card.h"
 #include "program/program.h"
@@ -96,7 +97,7 @@ void check_saved_file(const k1::testing::test_machine& tm, const k1::bank_kind& 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const k1::bank_kind& kind = k1::receive_kinds[data[0] % k1::receive_kinds.size()];
+  const k1::bank_kind& kind = k1::bank_kinds[data[0] % k1::bank_kinds.size()];
   const std::vector<k1::fuzzing::answer> answers = k1::fuzzing::split_answers({data + 1, size - 1});
 
   // The bus and its interrupt controller are made afresh, so that every
@@ -117,14 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   k1::probe_mpu(p);
   require(k1::is_set(p.st.mpu_present_flag), "the interface is found");
   p.st.current_file_name = dump_name;
-  p.st.memory_byte = kind.memory_byte;
-  p.st.bank_start_number = kind.bank_start_number;
-  p.st.kind_word = kind.kind_word();
-  p.st.all_data_flag = kind.all_data ? k1::true_flag : k1::false_flag;
-  p.st.transfer_label = kind.label;
   p.kit.open_window(1, 21, 80, 25, 137, 49, "", p.st.menu_save_area, 3);
 
-  k1::receive_chosen_bank(p);
+  k1::receive_chosen_bank(p, kind, dump_name);
 
   // A block with a damaged record is asked for once more.
   require(requests >= 1 && requests <= (kind.all_data ? 6u : 2u), "at most two requests per block");

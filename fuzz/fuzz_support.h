@@ -108,6 +108,14 @@ class timed_link final : public midi_link {
     std::inplace_merge(first, incoming_.begin() + std::ptrdiff_t(std::max(old_end, next_)), incoming_.end(), by_time);
   }
 
+  // The bytes handed over so far, in the order the program read them:
+  // answers that overlap in time stand interleaved here.
+  std::vector<uint8_t> delivered() const {
+    std::vector<uint8_t> line;
+    for (size_t i = 0; i < next_; ++i) line.push_back(incoming_[i].byte);
+    return line;
+  }
+
   std::function<void(const std::vector<uint8_t>& message, double sent_at)> on_message;
 
  private:

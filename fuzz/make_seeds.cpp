@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exchange/bank_file.h"
+#include "exchange/bank_kinds.h"
 #include "exchange/k1_messages.h"
 #include "fuzz_support.h"
 #include "platform/bus/mpu401_card.h"
@@ -69,23 +70,17 @@ bytes received_bank_file(const k1::bank_kind& kind) {
   k1::program p(tm.m);
   k1::initialise_program(p);
   k1::probe_mpu(p);
-  p.st.current_file_name = "SEED.K1";
-  p.st.memory_byte = kind.memory_byte;
-  p.st.bank_start_number = kind.bank_start_number;
-  p.st.kind_word = kind.kind_word();
-  p.st.all_data_flag = kind.all_data ? k1::true_flag : k1::false_flag;
-  p.st.transfer_label = kind.label;
-  k1::receive_chosen_bank(p);
+  k1::receive_chosen_bank(p, kind, "SEED.K1");
   p.mpu.mpu_uninstall();
   if (!p.st.message_text.empty()) std::fprintf(stderr, "receive failed: %s\n", p.st.message_text.c_str());
   return tm.dir.read("SEED.K1");
 }
 
 void bank_check_seeds() {
-  const bytes single = received_bank_file(k1::receive_kinds[1]);
-  const bytes second = received_bank_file(k1::receive_kinds[5]);
-  const bytes multi = received_bank_file(k1::receive_kinds[7]);
-  const bytes all_data = received_bank_file(k1::receive_kinds[0]);
+  const bytes single = received_bank_file(k1::bank_kinds[1]);
+  const bytes second = received_bank_file(k1::bank_kinds[5]);
+  const bytes multi = received_bank_file(k1::bank_kinds[7]);
+  const bytes all_data = received_bank_file(k1::bank_kinds[0]);
   write_seed("bank_check", "single_I_internal.k1", single);
   write_seed("bank_check", "single_e_external.k1", second);
   write_seed("bank_check", "multi_external.k1", multi);
@@ -103,9 +98,9 @@ void bank_check_seeds() {
 
 // Files on their way to the wire: banks, and what is more or less than one.
 void send_path_seeds() {
-  const bytes single = received_bank_file(k1::receive_kinds[2]);
-  const bytes multi = received_bank_file(k1::receive_kinds[6]);
-  const bytes all_data = received_bank_file(k1::receive_kinds[3]);
+  const bytes single = received_bank_file(k1::bank_kinds[2]);
+  const bytes multi = received_bank_file(k1::bank_kinds[6]);
+  const bytes all_data = received_bank_file(k1::bank_kinds[3]);
   write_seed("send_path", "single_i_internal.k1", single);
   write_seed("send_path", "multi_internal.k1", multi);
   write_seed("send_path", "all_data_external.k1", all_data);
@@ -126,7 +121,7 @@ void send_path_seeds() {
 // The K1's own dumps for each block of a kind, as the dump target reads
 // them: the kind's index, then the answers one after the other.
 bytes dump_seed(size_t kind_index, k1::k1_options options = {}) {
-  const k1::bank_kind& kind = k1::receive_kinds[kind_index];
+  const k1::bank_kind& kind = k1::bank_kinds[kind_index];
   k1::virtual_clock clock;
   k1::emulated_k1 synth(clock, options);
   bytes seed = {uint8_t(kind_index)};

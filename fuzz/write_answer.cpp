@@ -3,8 +3,8 @@
 // All Data); the rest are the answers (laid out in time as fuzz_support.h
 // says), the n-th sent once the n-th block has left the wire. Exactly the
 // bank goes out, the send ends within its limits with one of the known
-// answers or the time-out, and it claims success only for answers that
-// came whole.
+// answers or the time-out, and it claims success or names a refusal only
+// for answers that came whole on the line as the program read it.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -55,8 +55,7 @@ std::vector<uint8_t> bank_file(bool all_data) {
   return file;
 }
 
-// How often F0 40 00 `code` 00 03 F7 stands in the stream, real-time bytes
-// left out.
+// How often F0 40 00 `code` 00 03 F7 stands in the stream.
 size_t whole_answers_with(const std::vector<uint8_t>& stream, uint8_t code) {
   const std::vector<uint8_t> answer = {0xF0, 0x40, 0x00, code, 0x00, 0x03, 0xF7};
   size_t found = 0;
@@ -74,12 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<uint8_t> files[2] = {bank_file(false), bank_file(true)};
   const std::vector<uint8_t>& file = files[all_data ? 1 : 0];
   const std::vector<k1::fuzzing::answer> answers = k1::fuzzing::split_answers({data + 1, size - 1});
-  std::vector<uint8_t> answer_bytes;
-  for (const k1::fuzzing::answer& a : answers) {
-    for (const k1::fuzzing::timed_byte& b : a) {
-      if (!k1::sysex::is_real_time(b.byte)) answer_bytes.push_back(b.byte);
-    }
-  }
 
   k1::testing::test_machine tm;
   k1::fuzzing::timed_link link;
@@ -103,17 +96,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const k1::send_result result = k1::send_bank(p.mpu, p.m, k1::bank_send_request(*bank, k1::send_target{0, 0}));
   const k1::k1_message message = k1::send_report(result);
 
+  // The answers are judged on the line as the program read it: answers
+  // that overlap in time interleave there, and may make a whole answer
+  // that neither of them is alone.
+  std::vector<uint8_t> line;
+  for (uint8_t b : link.delivered()) {
+    if (!k1::sysex::is_real_time(b)) line.push_back(b);
+  }
+
   const auto known = known_answers.find(message.text);
   require(known != known_answers.end(), "the answer is one of the known ones or the time-out");
   require(message.bottom_row == known->second, "the message box fits the answer");
   require(sent == std::vector<uint8_t>(file.begin(), file.end() - 1), "exactly the bank's blocks go out");
   require(result.answers.size() == bank->blocks.size(), "one answer is awaited for each block");
   if (result.outcome == k1::send_outcome::written) {
-    require(whole_answers_with(answer_bytes, k1::write_answer::written) >= bank->blocks.size(),
+    require(whole_answers_with(line, k1::write_answer::written) >= bank->blocks.size(),
             "success needs a whole answer for every block");
   }
   if (result.outcome == k1::send_outcome::refused) {
-    require(whole_answers_with(answer_bytes, result.code) >= 1, "a refusal is a whole answer");
+    require(whole_answers_with(line, result.code) >= 1, "a refusal is a whole answer on the line");
   }
   const double wire_time = double(file.size()) * k1::midi_byte_seconds;
   const double pauses = all_data ? 2 * k1::default_block_pause : 0.0;

@@ -14,13 +14,10 @@
 namespace k1 {
 namespace {
 
-const bank_kind_name& kind_from_argument(const std::string& word) {
-  const bank_kind_name* kind = find_bank_kind(word);
-  if (kind == nullptr) {
-    std::vector<const bank_kind_name*> all;
-    for (const bank_kind_name& k : bank_kind_names) all.push_back(&k);
-    fail_usage("\"" + word + "\" is no bank to receive: one of " + names_listed(all));
-  }
+const bank_kind& kind_from_argument(const std::string& word) {
+  const bank_kind* kind = find_bank_kind(word);
+  if (kind == nullptr)
+    fail_usage("\"" + word + "\" is no bank to receive: one of " + names_listed(command_line_kinds()));
   return *kind;
 }
 
@@ -36,7 +33,7 @@ int add_to_library(command_context& c, const std::string& catalogue, const std::
 }  // namespace
 
 int run_receive(command_context& c, const parsed_arguments& a) {
-  const bank_kind_name& kind = kind_from_argument(a.positionals[0]);
+  const bank_kind& kind = kind_from_argument(a.positionals[0]);
   const std::string& file = a.positionals[1];
   const auto library = a.options.find("--library");
   const bool to_library = library != a.options.end();
@@ -48,8 +45,7 @@ int run_receive(command_context& c, const parsed_arguments& a) {
   receive_result result;
   {
     progress_line progress(c.err, c.progress_shown && !a.has("--quiet"), "receiving");
-    receive_request request{
-        .memory_byte = kind.memory_byte, .bank_start_number = kind.bank_start_number, .all_data = kind.all_data};
+    receive_request request = receive_request_for(kind);
     request.progress = progress.callback();
     result = receive_bank(station.mpu(), station.m(), request);
   }

@@ -23,12 +23,12 @@ std::string bank_kind_words(const bank_image& bank) {
   return bank.blocks.front().bank_start_number == multi_bank ? "a Multi bank" : "a Single bank";
 }
 
-const bank_kind_name& target_from(const parsed_arguments& a, const bank_image& bank, const std::string& file) {
+const bank_kind& target_from(const parsed_arguments& a, const bank_image& bank, const std::string& file) {
   const auto to = a.options.find("--to");
   if (to == a.options.end()) return target_named_by_header(bank);
-  const std::vector<const bank_kind_name*> offered = targets_for(bank);
-  for (const bank_kind_name* k : offered) {
-    if (k->name == to->second) return *k;
+  const std::vector<const bank_kind*> offered = targets_for(bank);
+  for (const bank_kind* k : offered) {
+    if (k->command_name == to->second) return *k;
   }
   fail_usage("--to " + to->second + ": " + file + " holds " + bank_kind_words(bank) + ", which goes to " +
              names_listed(offered));
@@ -53,7 +53,7 @@ int run_send(command_context& c, const parsed_arguments& a) {
   const link_choice choice = link_choice_of(a);
   const double pause = pause_from(a);
   const bank_image bank = read_bank_file(c.files, file);
-  const bank_kind_name& target = target_from(a, bank, file);
+  const bank_kind& target = target_from(a, bank, file);
 
   k1_station station(c, choice);
   send_request request = bank_send_request(bank, send_target{target.memory_byte, target.bank_start_number});

@@ -1,11 +1,17 @@
 #include "cli/slot_argument.h"
 
+#include <algorithm>
+
 #include "cli/command.h"
+#include "exchange/bank_kinds.h"
 
 namespace k1 {
 namespace {
 
-constexpr std::string_view bank_letters = "IiEeM";
+bool is_bank_letter(char c) {
+  return c != '\0' &&
+         std::any_of(bank_kinds.begin(), bank_kinds.end(), [c](const bank_kind& k) { return k.letter == c; });
+}
 
 std::string letters_of(const bank_image& image) {
   std::string out;
@@ -21,7 +27,7 @@ std::string letters_of(const bank_image& image) {
 std::optional<slot_argument> parse_slot(std::string_view text) {
   slot_argument slot;
   if (text.size() > 2 && text[1] == ':') {
-    if (bank_letters.find(text[0]) == std::string_view::npos) return std::nullopt;
+    if (!is_bank_letter(text[0])) return std::nullopt;
     slot.bank = text[0];
     text.remove_prefix(2);
   }

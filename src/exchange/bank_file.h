@@ -1,7 +1,7 @@
 #pragma once
-// Bank kinds and the layout of the .K1 bank files: the K1's own block dump
-// messages as they travel on the wire, a header written by the program and
-// one trailing byte.
+// The layout of the .K1 bank files: the K1's own block dump messages as
+// they travel on the wire, a header written by the program and one
+// trailing byte. The kinds of bank are in exchange/bank_kinds.h.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -33,26 +33,6 @@ constexpr uint8_t external_memory = 0x01;
 constexpr uint8_t first_single_bank = 0x00;
 constexpr uint8_t second_single_bank = 0x20;
 constexpr uint8_t multi_bank = 0x40;
-
-struct bank_kind {
-  const char* label;
-  int16_t memory_byte;
-  int16_t bank_start_number;
-  bool all_data;
-  int16_t kind_word() const { return int16_t(memory_byte + 256 * bank_start_number); }
-};
-
-// The eight kinds the receive menu offers, in its order.
-inline constexpr std::array<bank_kind, 8> receive_kinds = {{
-    {.label = "All Data Internal", .memory_byte = 0, .bank_start_number = 0x00, .all_data = true},
-    {.label = "Single 'I' Internal", .memory_byte = 0, .bank_start_number = 0x00, .all_data = false},
-    {.label = "Single 'i' Internal", .memory_byte = 0, .bank_start_number = 0x20, .all_data = false},
-    {.label = "All Data External", .memory_byte = 1, .bank_start_number = 0x00, .all_data = true},
-    {.label = "Single 'I' External", .memory_byte = 1, .bank_start_number = 0x00, .all_data = false},
-    {.label = "Single 'i' External", .memory_byte = 1, .bank_start_number = 0x20, .all_data = false},
-    {.label = "Multi Internal", .memory_byte = 0, .bank_start_number = 0x40, .all_data = false},
-    {.label = "Multi External", .memory_byte = 1, .bank_start_number = 0x40, .all_data = false},
-}};
 
 // Length of the full block message for a bank start number.
 constexpr int full_block_bytes(int bank_start_number) {

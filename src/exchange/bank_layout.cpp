@@ -3,6 +3,7 @@
 #include <array>
 #include <numeric>
 
+#include "exchange/bank_kinds.h"
 #include "exchange/k1_messages.h"
 
 namespace k1 {
@@ -98,10 +99,11 @@ std::optional<bank_image> read_bank_image(std::span<const uint8_t> file) {
 }
 
 char bank_letter(uint8_t memory_byte, uint8_t bank_start_number) {
-  if (bank_start_number == multi_bank) return 'M';
-  const bool external = memory_byte == external_memory;
-  if (bank_start_number == second_single_bank) return external ? 'e' : 'i';
-  return external ? 'E' : 'I';
+  // A memory byte other than 00 is taken for the card.
+  const uint8_t memory = memory_byte == internal_memory ? internal_memory : external_memory;
+  const uint8_t bank = bank_start_number == second_single_bank || bank_start_number == multi_bank ? bank_start_number
+                                                                                                  : first_single_bank;
+  return kind_named_by_header(memory, bank, false)->letter;
 }
 
 std::string slot_name(int index) {

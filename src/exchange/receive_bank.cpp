@@ -155,6 +155,10 @@ size_t bank_length(const receive_request& request) {
 
 }  // namespace
 
+receive_request receive_request_for(const bank_kind& kind) {
+  return {.memory_byte = kind.memory_byte, .bank_start_number = kind.bank_start_number, .all_data = kind.all_data};
+}
+
 receive_result receive_bank(mpu_driver& mpu, machine& m, const receive_request& request) {
   receive_result result;
   result.memory_byte = request.memory_byte;

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "exchange/bank_kinds.h"
 #include "exchange/exchange_report.h"
 #include "mpu/mpu_driver.h"
 #include "platform/machine/machine.h"
@@ -47,6 +48,9 @@ struct receive_result {
   uint8_t bad_bank_start = 0;
   int bad_record = -1;
 };
+
+// The request for a bank of `kind`, on channel 0 into an area of its own.
+receive_request receive_request_for(const bank_kind& kind);
 
 receive_result receive_bank(mpu_driver& mpu, machine& m, const receive_request& request);
 

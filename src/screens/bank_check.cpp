@@ -1,12 +1,12 @@
 #include "screens/bank_check.h"
 
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <vector>
 
 #include "exchange/bank_file.h"
+#include "exchange/bank_kinds.h"
 #include "exchange/bank_layout.h"
 #include "platform/files/dos_error.h"
 #include "screens/bank_viewer.h"
@@ -23,80 +23,20 @@ constexpr std::size_t rejection_width = 29;
 constexpr std::size_t message_box_width = 28;
 constexpr std::size_t longest_rejected_name = message_box_width - 2 - 12;
 
-// One row of the classification by header bytes 6 and 7.
-struct bank_class {
-  uint8_t memory_byte;
-  uint8_t bank_start_number;
-  int all_data;  // 1: only an All Data file, 0: only a shorter one, -1: either
-  const char* kind_text;
-  const char* viewer_bank_letter = nullptr;  // nullptr: the letter is left as it was
-  int16_t record_size;
-  info_box_kind box;
-};
-
-constexpr std::array<bank_class, 8> bank_classes = {{
-    {.memory_byte = 0x00,
-     .bank_start_number = 0x40,
-     .all_data = -1,
-     .kind_text = "Internal",
-     .record_size = multi_record_size,
-     .box = info_box_kind::multi},
-    {.memory_byte = 0x01,
-     .bank_start_number = 0x40,
-     .all_data = -1,
-     .kind_text = "External",
-     .record_size = multi_record_size,
-     .box = info_box_kind::multi},
-    {.memory_byte = 0x00,
-     .bank_start_number = 0x00,
-     .all_data = 0,
-     .kind_text = "I",
-     .record_size = single_record_size,
-     .box = info_box_kind::single},
-    {.memory_byte = 0x00,
-     .bank_start_number = 0x00,
-     .all_data = 1,
-     .kind_text = "Internal",
-     .viewer_bank_letter = "I",
-     .record_size = single_record_size,
-     .box = info_box_kind::all_data},
-    {.memory_byte = 0x00,
-     .bank_start_number = 0x20,
-     .all_data = -1,
-     .kind_text = "i",
-     .record_size = single_record_size,
-     .box = info_box_kind::single},
-    {.memory_byte = 0x01,
-     .bank_start_number = 0x00,
-     .all_data = 0,
-     .kind_text = "E",
-     .record_size = single_record_size,
-     .box = info_box_kind::single},
-    {.memory_byte = 0x01,
-     .bank_start_number = 0x00,
-     .all_data = 1,
-     .kind_text = "External",
-     .viewer_bank_letter = "E",
-     .record_size = single_record_size,
-     .box = info_box_kind::all_data},
-    {.memory_byte = 0x01,
-     .bank_start_number = 0x20,
-     .all_data = -1,
-     .kind_text = "e",
-     .record_size = single_record_size,
-     .box = info_box_kind::single},
-}};
-
 // The kind of a bank, by its first block's memory and bank bytes and
 // whether it is All Data.
-const bank_class* classify(const bank_image& bank) {
+const bank_kind* classify(const bank_image& bank) {
   const bank_block& first = bank.blocks.front();
-  for (const bank_class& c : bank_classes) {
-    if (first.memory_byte != c.memory_byte || first.bank_start_number != c.bank_start_number) continue;
-    if (c.all_data == -1) return bank.all_data() ? nullptr : &c;
-    if ((c.all_data == 1) == bank.all_data()) return &c;
+  return kind_named_by_header(first.memory_byte, first.bank_start_number, bank.all_data());
+}
+
+info_box_kind box_for(const bank_kind& kind) {
+  switch (kind.family) {
+    case bank_family::single: return info_box_kind::single;
+    case bank_family::multi: return info_box_kind::multi;
+    case bank_family::all_data: return info_box_kind::all_data;
   }
-  return nullptr;
+  return info_box_kind::single;
 }
 
 void reject(program& p) { p.st.message_text = not_a_bank_file_message(p.st.current_file_name); }
@@ -166,24 +106,6 @@ void read_patch_names(program_state& st, const std::vector<uint8_t>& bytes) {
   }
 }
 
-// The light bar of the Single bank target menu starts on the file's own bank.
-int16_t single_target_item(const std::string& kind_text) {
-  if (kind_text == "i") return 2;
-  if (kind_text == "E") return 3;
-  if (kind_text == "e") return 4;
-  return 1;
-}
-
-void offer_target_menu(program& p, const bank_class& kind) {
-  if (kind.box == info_box_kind::single) {
-    single_target_menu(p, single_target_item(kind.kind_text));
-  } else if (is_set(p.st.all_data_flag)) {
-    all_data_target_menu(p);
-  } else {
-    multi_target_menu(p);
-  }
-}
-
 }  // namespace
 
 // A long name gives up its first characters so that " is Not a K1" stays
@@ -222,23 +144,23 @@ void check_bank_file(program& p, const file_name& file) {
   }
   const bool all_data = bank ? bank->all_data() : length > uint64_t(all_data_threshold);
   st.all_data_flag = all_data ? true_flag : false_flag;
-  const bank_class* kind = bank ? classify(*bank) : nullptr;
+  const bank_kind* kind = bank ? classify(*bank) : nullptr;
   if (kind == nullptr) {
     reject(p);
     files.close(bank_file_number);
     return;
   }
 
-  st.kind_text = kind->kind_text;
-  if (kind->viewer_bank_letter != nullptr) st.viewer_bank_letter = kind->viewer_bank_letter;
+  st.kind_text = kind->check_kind;
+  if (!kind->viewer_letter.empty()) st.viewer_bank_letter = kind->viewer_letter;
   st.record_size = kind->record_size;
-  draw_file_info_box(p, name, kind->box, st.kind_text);
+  draw_file_info_box(p, name, box_for(*kind), st.kind_text);
 
   read_patch_names(st, bank->bytes);
   draw_bank_viewer(p);
   p.kit.drop_window(file_list_window);
 
-  if (is_set(st.mpu_present_flag)) offer_target_menu(p, *kind);
+  if (is_set(st.mpu_present_flag)) target_menu(p, *kind);
 
   files.close(bank_file_number);
   show_message_box(p);

@@ -8,20 +8,18 @@
 namespace k1 {
 namespace {
 
-receive_request request_from(program_state& st) {
-  const bool all_data = is_set(st.all_data_flag);
-  return {
-      .channel = uint8_t(st.midi_channel_byte),
-      .memory_byte = uint8_t(st.memory_byte),
-      .bank_start_number = uint8_t(st.bank_start_number),
-      .all_data = all_data,
-      .area = all_data ? std::span<uint8_t>(st.all_data_area) : std::span<uint8_t>(st.single_block_area),
-  };
+// The dump areas live from one receive to the next: a bank file's
+// trailing byte is the one its area held.
+receive_request request_from(program_state& st, const bank_kind& kind) {
+  receive_request request = receive_request_for(kind);
+  request.channel = uint8_t(st.midi_channel_byte);
+  request.area = kind.all_data ? std::span<uint8_t>(st.all_data_area) : std::span<uint8_t>(st.single_block_area);
+  return request;
 }
 
 }  // namespace
 
-void receive_chosen_bank(program& p) {
+void receive_chosen_bank(program& p, const bank_kind& kind, const std::string& file) {
   program_state& st = p.st;
   st.file_found_flag = false_flag;
   receive_result result;
@@ -29,8 +27,8 @@ void receive_chosen_bank(program& p) {
     result.outcome = receive_outcome::no_interface;
     st.send_active_flag = false_flag;
   } else {
-    result = receive_bank(p.mpu, p.m, request_from(st));
-    if (result.outcome == receive_outcome::received) p.m.files().save_replacing(st.current_file_name, result.bank);
+    result = receive_bank(p.mpu, p.m, request_from(st, kind));
+    if (result.outcome == receive_outcome::received) p.m.files().save_replacing(file, result.bank);
   }
   leave_message(p, receive_report(result));
   p.kit.close_window(bottom_window);

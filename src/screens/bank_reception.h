@@ -1,8 +1,11 @@
 #pragma once
+#include <string>
+
+#include "exchange/bank_kinds.h"
 #include "program/program.h"
 
 namespace k1 {
-// Receives the bank kind the receive menu set and saves it under the
-// current file name; a failure leaves its message. Closes the bottom bar.
-void receive_chosen_bank(program& p);
+// Receives a bank of `kind` and saves it as `file`; a failure leaves its
+// message. Closes the bottom bar.
+void receive_chosen_bank(program& p, const bank_kind& kind, const std::string& file);
 }  // namespace k1

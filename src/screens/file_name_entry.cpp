@@ -79,11 +79,11 @@ bool confirm_overwrite(program& p) {
 
 }  // namespace
 
-void file_name_entry(program& p) {
+void file_name_entry(program& p, const bank_kind& kind) {
   for (;;) {
     disable_trap_keys(p);
     p.kit.clear_window(bottom_window);
-    p.st.current_file_name = ask(p, "  Enter " + p.st.transfer_label + " File Name :", false);
+    p.st.current_file_name = ask(p, "  Enter " + std::string(kind.receive_label) + " File Name :", false);
     if (p.st.current_file_name.empty()) {
       p.kit.close_window(bottom_window);
       return;
@@ -95,7 +95,7 @@ void file_name_entry(program& p) {
     p.st.current_file_name = existing_spelling(p, p.st.current_file_name);
     if (confirm_overwrite(p)) break;
   }
-  receive_chosen_bank(p);
+  receive_chosen_bank(p, kind, p.st.current_file_name);
 }
 
 }  // namespace k1

@@ -1,22 +1,15 @@
 #include "screens/receive_menu.h"
 
-#include <array>
-
-#include "exchange/bank_file.h"
+#include "exchange/bank_kinds.h"
 #include "screens/send_menu.h"
 #include "shell/screen.h"
 
 namespace k1 {
 namespace {
 
-constexpr int16_t item_count = 9;
-constexpr int16_t quit_item = 9;
-
-constexpr std::array<const char*, item_count> item_texts = {
-    "  All Data Internal",   "  Single 'I' Internal", "  Single 'i' Internal",
-    "  All Data External",   "  Single 'E' External", "  Single 'e' External",
-    "     Multi Internal",   "     Multi External",   "     Quit Receive",
-};
+constexpr int16_t quit_item = int16_t(bank_kinds.size() + 1);
+constexpr int16_t item_count = quit_item;
+constexpr const char* quit_text = "     Quit Receive";
 
 // Three rows of items in a bottom window two rows taller than the main
 // menu bar.
@@ -46,14 +39,6 @@ int16_t choose_item(program& p) {
   }
 }
 
-void set_bank_kind(program_state& st, const bank_kind& kind) {
-  st.memory_byte = kind.memory_byte;
-  st.bank_start_number = kind.bank_start_number;
-  st.kind_word = kind.kind_word();
-  st.all_data_flag = kind.all_data ? true_flag : false_flag;
-  st.transfer_label = kind.label;
-}
-
 }  // namespace
 
 void receive_menu(program& p) {
@@ -65,15 +50,15 @@ void receive_menu(program& p) {
   p.st.message_text.clear();
   p.kit.set_mouse_x_range(32, 607);
   p.kit.set_mouse_y_range(160, 180);
-  for (int i = 0; i < item_count; ++i) p.st.menu_item_table[i] = item_texts[i];
+  for (size_t i = 0; i < bank_kinds.size(); ++i) p.st.menu_item_table[i] = bank_kinds[i].receive_item;
+  p.st.menu_item_table[quit_item - 1] = quit_text;
   open_receive_window(p);
   p.kit.show_mouse();
   const int16_t item = choose_item(p);
   p.kit.hide_mouse();
 
-  if (item >= 1 && item <= int16_t(receive_kinds.size())) {
-    set_bank_kind(p.st, receive_kinds[item - 1]);
-    file_name_entry(p);
+  if (item >= 1 && item < quit_item) {
+    file_name_entry(p, bank_kinds[size_t(item - 1)]);
   } else if (item == quit_item) {
     p.kit.close_window(bottom_window);
     quit_flow(p);

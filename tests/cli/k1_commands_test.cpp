@@ -318,6 +318,30 @@ TEST_F(k1_commands, progress_is_drawn_on_a_terminal_and_wiped_at_the_end) {
   EXPECT_EQ(run({"receive", "all", "r.k1", "--emulate=fast"}).err, "");
 }
 
+// Each name stands for one kind, spelt exactly: the case of a letter is
+// the bank, so no other spelling is taken.
+TEST(bank_kind_names, each_name_finds_its_kind_and_no_other_spelling_does) {
+  for (const kind_case& c : std::vector<kind_case>{{"single-I", 0, 0x00, false},
+                                                   {"single-i", 0, 0x20, false},
+                                                   {"single-E", 1, 0x00, false},
+                                                   {"single-e", 1, 0x20, false},
+                                                   {"multi", 0, 0x40, false},
+                                                   {"multi-external", 1, 0x40, false},
+                                                   {"all", 0, 0x00, true},
+                                                   {"all-external", 1, 0x00, true}}) {
+    SCOPED_TRACE(c.kind);
+    const bank_kind* kind = find_bank_kind(c.kind);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->command_name, c.kind);
+    EXPECT_EQ(kind->memory_byte, c.memory);
+    EXPECT_EQ(kind->bank_start_number, c.bank);
+    EXPECT_EQ(kind->all_data, c.all_data);
+  }
+  for (const char* other : {"SINGLE-I", "Single-I", "single", "single-", "single-I ", "Multi", "all_external", ""}) {
+    EXPECT_EQ(find_bank_kind(other), nullptr) << other;
+  }
+}
+
 TEST(bank_kind_names, targets_are_those_the_target_menus_offer_and_the_header_names_one) {
   struct target_case {
     bytes file;
@@ -338,9 +362,9 @@ TEST(bank_kind_names, targets_are_those_the_target_menus_offer_and_the_header_na
     const std::optional<bank_image> bank = read_bank_image(c.file);
     ASSERT_TRUE(bank);
     std::vector<std::string> offered;
-    for (const bank_kind_name* k : targets_for(*bank)) offered.emplace_back(k->name);
+    for (const bank_kind* k : targets_for(*bank)) offered.emplace_back(k->command_name);
     EXPECT_EQ(offered, c.offered) << c.named;
-    EXPECT_EQ(target_named_by_header(*bank).name, c.named);
+    EXPECT_EQ(target_named_by_header(*bank).command_name, c.named);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exchange/bank_file.h"
+#include "exchange/bank_kinds.h"
 #include "exchange/bank_layout.h"
 #include "exchange/k1_presence.h"
 #include "exchange/receive_bank.h"
@@ -33,9 +34,8 @@ struct k1_bench {
   void choose(const bank_kind& kind) {
     p.st.memory_byte = kind.memory_byte;
     p.st.bank_start_number = kind.bank_start_number;
-    p.st.kind_word = kind.kind_word();
     p.st.all_data_flag = kind.all_data ? true_flag : false_flag;
-    p.st.transfer_label = kind.label;
+    p.st.transfer_label = kind.receive_label;
   }
   std::vector<uint8_t> receive(const bank_kind& kind, const std::string& name) {
     choose(kind);
@@ -72,7 +72,7 @@ std::vector<uint8_t> records_of(const std::vector<uint8_t>& file, size_t block_o
 
 TEST(emulated_k1_exchange, an_all_data_bank_with_active_sensing_is_byte_identical_to_one_without) {
   k1_bench quiet;
-  const auto plain = quiet.receive(receive_kinds[0], "all.K1");
+  const auto plain = quiet.receive(bank_kinds[0], "all.K1");
   ASSERT_EQ(plain.size(), size_t(all_data_file_length)) << quiet.p.st.message_text;
   EXPECT_EQ(records_of(plain, 0, 2816), quiet.k1.bank(0, 0x00));
   EXPECT_EQ(records_of(plain, third_block_offset, 2432), quiet.k1.bank(0, 0x40));
@@ -80,12 +80,12 @@ TEST(emulated_k1_exchange, an_all_data_bank_with_active_sensing_is_byte_identica
   k1_options sensing;
   sensing.sensing = true;
   k1_bench noisy(sensing);
-  EXPECT_EQ(noisy.receive(receive_kinds[0], "all.K1"), plain) << noisy.p.st.message_text;
+  EXPECT_EQ(noisy.receive(bank_kinds[0], "all.K1"), plain) << noisy.p.st.message_text;
 }
 
 TEST(emulated_k1_exchange, an_internal_all_data_bank_sent_to_external_lands_wholly_on_the_card) {
   k1_bench bench;
-  const auto internal = bench.receive(receive_kinds[0], "all.K1");
+  const auto internal = bench.receive(bank_kinds[0], "all.K1");
   ASSERT_EQ(internal.size(), size_t(all_data_file_length));
   bench.send("all.K1", 1, 0);
   EXPECT_EQ(bench.p.st.message_text, "    Write Successful...");
@@ -98,10 +98,10 @@ TEST(emulated_k1_exchange, an_internal_all_data_bank_sent_to_external_lands_whol
 
 TEST(emulated_k1_exchange, a_single_bank_sent_into_the_other_half_of_the_card_comes_back_the_same) {
   k1_bench bench;
-  const auto sent = bench.receive(receive_kinds[1], "single.K1");  // Single 'I' Internal
+  const auto sent = bench.receive(bank_kinds[1], "single.K1");  // Single 'I' Internal
   bench.send("single.K1", 1, 0x20);
   EXPECT_EQ(bench.p.st.message_text, "    Write Successful...");
-  const auto back = bench.receive(receive_kinds[5], "back.K1");  // Single 'i' External
+  const auto back = bench.receive(bank_kinds[5], "back.K1");  // Single 'i' External
   ASSERT_EQ(back.size(), sent.size());
   EXPECT_EQ(records_of(back, 0, 2816), records_of(sent, 0, 2816));
 }
@@ -120,7 +120,7 @@ TEST_P(refusals, reach_the_message_box) {
   const auto options = parse_k1_options(GetParam().options);
   ASSERT_TRUE(options);
   k1_bench bench;  // a good K1 makes the file
-  bench.receive(receive_kinds[1], "single.K1");
+  bench.receive(bank_kinds[1], "single.K1");
   k1_bench other(*options);
   other.tm.dir.write("single.K1", bench.tm.dir.read("single.K1"));
   other.send("single.K1", GetParam().memory, 0x00);
@@ -139,7 +139,7 @@ TEST(emulated_k1_exchange, receiving_from_a_missing_card_says_so) {
   k1_options options;
   options.card = false;
   k1_bench bench(options);
-  bench.receive(receive_kinds[3], "ext.K1");  // All Data External
+  bench.receive(bank_kinds[3], "ext.K1");  // All Data External
   EXPECT_FALSE(std::filesystem::exists(bench.tm.dir.path() / "ext.K1"));
   EXPECT_EQ(bench.p.st.message_text, "    K1 not Responding...        No RAM Card Installed.");
   EXPECT_EQ(bench.p.st.message_box_bottom_row, 18);
@@ -150,7 +150,7 @@ TEST(emulated_k1_exchange, a_stalling_dump_is_not_saved) {
   options.stall = 1500;
   options.sensing = true;
   k1_bench bench(options);
-  bench.receive(receive_kinds[1], "single.K1");
+  bench.receive(bank_kinds[1], "single.K1");
   EXPECT_FALSE(std::filesystem::exists(bench.tm.dir.path() / "single.K1"));
   EXPECT_EQ(bench.p.st.message_text, "    K1 not Responding... ");
 }

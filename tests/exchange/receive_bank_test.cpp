@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/bank_kinds.h"
 #include "exchange_fixture.h"
 
 namespace k1 {
@@ -23,7 +24,7 @@ const std::string data_lost = "  MIDI data lost! Not saved";
 const std::string looped = "  MIDI Out is looped to In!";
 
 struct receive_fixture : exchange_fixture {
-  receive_fixture() { choose(receive_kinds[1]); }  // Single 'I' Internal
+  receive_fixture() { choose(bank_kinds[1]); }  // Single 'I' Internal
   void choose(const bank_kind& k) { kind = k; }
   // The receive as the menus run it: the bank kind, and the program's
   // own dump areas.
@@ -84,9 +85,9 @@ TEST_P(every_kind, is_saved_in_the_bank_file_layout) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(all, every_kind, ::testing::ValuesIn(receive_kinds), [](const auto& param_info) {
+INSTANTIATE_TEST_SUITE_P(all, every_kind, ::testing::ValuesIn(bank_kinds), [](const auto& param_info) {
   std::string name;
-  for (char c : std::string(param_info.param.label)) name += (c == ' ' || c == '\'') ? '_' : c;
+  for (char c : std::string(param_info.param.receive_label)) name += (c == ' ' || c == '\'') ? '_' : c;
   return name + "_" + std::to_string(param_info.index);
 });
 
@@ -96,7 +97,7 @@ TEST_F(receive_fixture, a_single_bank_ends_with_the_next_byte_of_the_area_even_a
 
   // A Multi bank is shorter: the byte after it is left from the Single dump.
   const auto single = k1_block(0x00, 0x00, 0);
-  choose(receive_kinds[6]);
+  choose(bank_kinds[6]);
   dump_for = [](uint8_t memory, uint8_t bank, int) { return k1_block(memory, bank, 50); };
   const bytes f = receive().bank;
   ASSERT_EQ(f.size(), size_t(multi_file_length));
@@ -119,7 +120,7 @@ TEST_F(receive_fixture, without_an_area_of_its_own_a_bank_ends_with_a_zero_or_a_
 // between blocks: the bytes of the dump asked for count, block by block,
 // up to the whole bank.
 TEST_F(receive_fixture, progress_grows_inside_each_block_up_to_the_whole_bank) {
-  choose(receive_kinds[0]);  // All Data Internal: three blocks
+  choose(bank_kinds[0]);  // All Data Internal: three blocks
   std::vector<transfer_progress> seen;
   receive_request request{.memory_byte = 0, .bank_start_number = 0, .all_data = true};
   request.progress = [&](const transfer_progress& now) { seen.push_back(now); };
@@ -241,7 +242,7 @@ TEST_F(receive_fixture, a_silent_k1_is_reported_after_two_seconds) {
 }
 
 TEST_F(receive_fixture, a_silent_card_adds_the_ram_card_line) {
-  choose(receive_kinds[4]);  // Single 'I' External
+  choose(bank_kinds[4]);  // Single 'I' External
   dump_for = [](uint8_t, uint8_t, int) { return bytes{}; };
   const receive_result r = receive();
   EXPECT_EQ(receive_report(r).text, "    K1 not Responding...        No RAM Card Installed.");
@@ -260,7 +261,7 @@ TEST_F(receive_fixture, a_stream_of_real_time_bytes_is_silence) {
 }
 
 TEST_F(receive_fixture, a_time_out_on_the_second_all_data_block_saves_nothing) {
-  choose(receive_kinds[0]);
+  choose(bank_kinds[0]);
   dump_for = [](uint8_t memory, uint8_t bank, int n) { return n == 0 ? k1_block(memory, bank) : bytes{}; };
   const receive_result r = receive();
   EXPECT_EQ(block_requests.size(), 2u);
@@ -313,7 +314,7 @@ TEST_F(receive_fixture, a_dump_longer_than_its_area_is_not_stored) {
 
 struct bad_block_case {
   const char* name;
-  int kind;  // index into receive_kinds
+  int kind;  // index into bank_kinds
   int change_at;
   int new_value;  // -1: cut the block short there; -2: grow it there
   const char* message;
@@ -323,10 +324,10 @@ class bad_blocks : public receive_fixture, public ::testing::WithParamInterface<
 
 TEST_P(bad_blocks, are_not_saved_as_banks) {
   const bad_block_case c = GetParam();
-  choose(receive_kinds[size_t(c.kind)]);
+  choose(bank_kinds[size_t(c.kind)]);
   dump_for = [c](uint8_t memory, uint8_t bank, int n) {
     auto block = k1_block(memory, bank);
-    if (n != (receive_kinds[size_t(c.kind)].all_data ? 2 : 0)) return block;
+    if (n != (bank_kinds[size_t(c.kind)].all_data ? 2 : 0)) return block;
     if (c.new_value == -1) {
       block.resize(size_t(c.change_at));
       block.push_back(0xF7);
@@ -365,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A record whose checksum does not hold is a damaged block: it is asked
 // for once more, and taken when it comes whole.
 TEST_F(receive_fixture, a_block_with_a_bad_record_is_asked_for_once_more_and_taken_when_good) {
-  choose(receive_kinds[0]);
+  choose(bank_kinds[0]);
   dump_for = [](uint8_t memory, uint8_t bank, int n) {
     const auto block = k1_block(memory, bank, bank);
     return n == 1 ? with_bad_record(block, 11) : block;
@@ -389,7 +390,7 @@ class bad_twice : public receive_fixture, public ::testing::WithParamInterface<b
 
 TEST_P(bad_twice, saves_nothing_and_names_the_record) {
   const bad_twice_case& c = GetParam();
-  choose(receive_kinds[size_t(c.kind)]);
+  choose(bank_kinds[size_t(c.kind)]);
   dump_for = [&c](uint8_t memory, uint8_t bank, int n) {
     const auto block = k1_block(memory, bank);
     // Both tries of the block; a later record is bad too, the first counts.

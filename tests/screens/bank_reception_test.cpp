@@ -1,5 +1,5 @@
-// The receive as the screens run it: the kind the menu set goes to the K1,
-// a bank received is saved under the current file name, a failure leaves
+// The receive as the screens run it: the kind it is given goes to the K1,
+// a bank received is saved under the name it is given, a failure leaves
 // its message and the old file; the bottom bar is closed either way.
 #include "screens/bank_reception.h"
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exchange/bank_file.h"
+#include "exchange/bank_kinds.h"
 #include "harness/program_harness.h"
 #include "platform/files/dos_error.h"
 #include "shell/screen.h"
@@ -26,22 +27,18 @@ class bank_reception : public ::testing::Test {
     h.prepare();
     h.p.st.message_text.clear();
     h.p.st.current_file_name = "piano.K1";
-    const bank_kind& kind = receive_kinds[2];  // Single 'i' Internal
-    h.p.st.memory_byte = kind.memory_byte;
-    h.p.st.bank_start_number = kind.bank_start_number;
-    h.p.st.kind_word = kind.kind_word();
-    h.p.st.all_data_flag = false_flag;
     h.tm.dir.write("piano.K1", old_bank);
   }
   // As the file name entry leaves things: the bottom bar open.
   void receive() {
-    h.run([](program& p) {
+    h.run([this](program& p) {
       p.kit.open_window(1, 19, 80, 25, 137, 49, "", p.st.menu_save_area, bottom_window);
-      receive_chosen_bank(p);
+      receive_chosen_bank(p, kind, "piano.K1");
     });
   }
 
   program_harness h;
+  const bank_kind& kind = bank_kinds[2];  // Single 'i' Internal
 };
 
 TEST_F(bank_reception, saves_the_bank_asked_for_over_the_old_file) {
@@ -74,7 +71,7 @@ TEST_F(bank_reception, a_failing_save_reports_through_the_error_handler_and_keep
   int error = 0;
   h.run([&](program& p) {
     try {
-      receive_chosen_bank(p);
+      receive_chosen_bank(p, kind, "piano.K1");
     } catch (const dos_error& e) {
       error = e.number();
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchange/bank_file.h"
+#include "exchange/bank_kinds.h"
 #include "screens/receive_menu.h"
 #include "screens/send_menu.h"
 #include "screens/send_screens.h"
@@ -25,13 +26,12 @@ class names_outside_ascii : public ::testing::Test {
   names_outside_ascii() {
     h.prepare();
     h.p.st.message_text.clear();
-    h.p.st.transfer_label = "Single 'I' Internal";
   }
   // File name entry as the receive menu leaves it: window 3 open.
   void run_entry() {
     h.run([](program& p) {
       p.kit.open_window(1, 19, 80, 25, 137, 49, "", p.st.menu_save_area, 3);
-      file_name_entry(p);
+      file_name_entry(p, bank_kinds[1]);  // Single 'I' Internal
     });
   }
   void run_send() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exchange/bank_file.h"
+#include "exchange/bank_kinds.h"
 #include "harness/program_harness.h"
 #include "listing/error_handler.h"
 #include "screens/receive_menu.h"
@@ -23,17 +24,14 @@ std::string question(const std::string& name) {
 
 class file_name_entry_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    h.prepare();
-    h.p.st.transfer_label = "Single 'I' Internal";
-  }
+  void SetUp() override { h.prepare(); }
 
   // File name entry as the receive menu leaves it: window 3 open, the
-  // kind of a Single bank set.
+  // kind of a Single bank chosen.
   void run_entry() {
     h.run([this](program& p) {
       p.kit.open_window(1, 19, 80, 25, 137, 49, "", p.st.menu_save_area, 3);
-      file_name_entry(p);
+      file_name_entry(p, bank_kinds[1]);  // Single 'I' Internal
       returned = true;
     });
   }

@@ -46,7 +46,6 @@ struct kind_case {
   const char* label;
   int16_t memory_byte;
   int16_t bank_start_number;
-  int16_t kind_word;
   flag all_data;
   std::vector<uint8_t> banks_requested;
   size_t file_length;
@@ -58,11 +57,6 @@ TEST_P(receive_kind_test, sets_the_bank_kind_and_asks_the_k1_for_it) {
   const kind_case& c = GetParam();
   choose(c.item);
   h.check([&] {
-    EXPECT_EQ(h.p.st.memory_byte, c.memory_byte);
-    EXPECT_EQ(h.p.st.bank_start_number, c.bank_start_number);
-    EXPECT_EQ(h.p.st.kind_word, c.kind_word);
-    EXPECT_EQ(h.p.st.all_data_flag, c.all_data);
-    EXPECT_EQ(h.p.st.transfer_label, c.label);
     const std::string prompt = std::string("  Enter ") + c.label + " File Name :";
     EXPECT_EQ(h.text(22, 2, int(prompt.size())), prompt);
   });
@@ -85,15 +79,14 @@ TEST_P(receive_kind_test, sets_the_bank_kind_and_asks_the_k1_for_it) {
 
 INSTANTIATE_TEST_SUITE_P(
     items, receive_kind_test,
-    ::testing::Values(
-        kind_case{1, "All Data Internal", 0, 0, 0x0000, true_flag, {0x00, 0x20, 0x40}, all_data_file_length},
-        kind_case{2, "Single 'I' Internal", 0, 0, 0x0000, false_flag, {0x00}, single_file_length},
-        kind_case{3, "Single 'i' Internal", 0, 32, 0x2000, false_flag, {0x20}, single_file_length},
-        kind_case{4, "All Data External", 1, 0, 0x0001, true_flag, {0x00, 0x20, 0x40}, all_data_file_length},
-        kind_case{5, "Single 'I' External", 1, 0, 0x0001, false_flag, {0x00}, single_file_length},
-        kind_case{6, "Single 'i' External", 1, 32, 0x2001, false_flag, {0x20}, single_file_length},
-        kind_case{7, "Multi Internal", 0, 64, 0x4000, false_flag, {0x40}, multi_file_length},
-        kind_case{8, "Multi External", 1, 64, 0x4001, false_flag, {0x40}, multi_file_length}),
+    ::testing::Values(kind_case{1, "All Data Internal", 0, 0, true_flag, {0x00, 0x20, 0x40}, all_data_file_length},
+                      kind_case{2, "Single 'I' Internal", 0, 0, false_flag, {0x00}, single_file_length},
+                      kind_case{3, "Single 'i' Internal", 0, 32, false_flag, {0x20}, single_file_length},
+                      kind_case{4, "All Data External", 1, 0, true_flag, {0x00, 0x20, 0x40}, all_data_file_length},
+                      kind_case{5, "Single 'I' External", 1, 0, false_flag, {0x00}, single_file_length},
+                      kind_case{6, "Single 'i' External", 1, 32, false_flag, {0x20}, single_file_length},
+                      kind_case{7, "Multi Internal", 0, 64, false_flag, {0x40}, multi_file_length},
+                      kind_case{8, "Multi External", 1, 64, false_flag, {0x40}, multi_file_length}),
     [](const auto& case_info) { return "item_" + std::to_string(case_info.param.item); });
 
 TEST_F(receive_menu_test, draws_its_header_and_nine_items_in_the_taller_bottom_window) {
@@ -156,15 +149,19 @@ TEST_F(receive_menu_test, quit_receive_closes_the_window_and_ends_the_send_flow_
 }
 
 TEST_F(receive_menu_test, every_pass_starts_on_the_first_item) {
+  const auto prompt_names = [&](const std::string& label) {
+    const std::string prompt = "  Enter " + label + " File Name :";
+    EXPECT_EQ(h.text(22, 2, int(prompt.size())), prompt);
+  };
   choose(3);
+  h.check([&] { prompt_names("Single 'i' Internal"); });
   h.enter();  // an empty name ends the pass
   run_menu_flow();
   ASSERT_TRUE(returned);
-  ASSERT_EQ(h.p.st.transfer_label, "Single 'i' Internal");
 
   returned = false;
   h.enter();
-  h.check([&] { EXPECT_EQ(h.p.st.transfer_label, "All Data Internal"); });
+  h.check([&] { prompt_names("All Data Internal"); });
   h.enter();
   run_menu_flow();
   EXPECT_TRUE(returned);
