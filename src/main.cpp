@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "cli/subcommands.h"
-#include "library/library_command.h"
+#include "library/catalogue.h"
+#include "library/library_browser.h"
 #include "platform/clock/clock.h"
 #include "platform/files/file_system.h"
 #include "platform/files/unfinished_saves.h"
@@ -99,12 +100,19 @@ int run_library_screen(const std::vector<std::string>& link_options,
   });
 }
 
+int open_library_browser(const std::vector<std::string>& link_options, k1::catalogue& cat) {
+  return run_library_screen(link_options, [&](k1::program& p) {
+    k1::library_browser browser(p, cat, k1::send_named_bank_file);
+    browser.run();
+    return 0;
+  });
+}
+
 // A subcommand, or nothing when the first argument names none. The
 // library's browser is the one that takes over the terminal.
 std::optional<int> run_subcommand(const std::vector<std::string>& arguments) {
   try {
-    const k1::library_screen_host screens{run_library_screen, k1::send_named_bank_file};
-    return k1::run_command_line_tool(arguments, &screens);
+    return k1::run_command_line_tool(arguments, open_library_browser);
   } catch (const k1::terminal_signal& s) {
     return 128 + s.signal;
   }
