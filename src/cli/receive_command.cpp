@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "cli/bank_kind_names.h"
+#include "cli/catalogue_access.h"
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
 #include "cli/k1_station.h"
-#include "cli/catalogue_access.h"
 #include "cli/progress_line.h"
 #include "exchange/receive_bank.h"
 

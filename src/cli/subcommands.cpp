@@ -32,7 +32,8 @@ constexpr option_rule library_option{"--library", true, false, "the path of a ca
 // The commands of `k1tonquill library`.
 const std::vector<subcommand>& library_table() {
   static const std::vector<subcommand> all = {
-      {"add", "[--recursive] FILE...", "bank files and .syx files into the library", {{"FILE"}, {{"--recursive"}, {"-r"}, library_option}, true},
+      {"add", "[--recursive] FILE...", "bank files and .syx files into the library",
+       {{"FILE"}, {{"--recursive"}, {"-r"}, library_option}, true},
        "Takes in every patch of the bank files: a patch already in the library gets\n"
        "one more place, a new one is stored. A file added again with the same\n"
        "contents changes nothing; with other contents its places are replaced.\n"
@@ -43,23 +44,27 @@ const std::vector<subcommand>& library_table() {
        "A file that is not a bank is skipped with a line on stderr, and the run\n"
        "ends with status 1.\n",
        exit_status::failed, run_library_add},
-      {"list", "[--search TEXT] [--kind single|multi] [--json]", "the patches, by name", {{}, {{"--search", true}, {"--kind", true}, {"--json"}, library_option}},
+      {"list", "[--search TEXT] [--kind single|multi] [--json]", "the patches, by name",
+       {{}, {{"--search", true}, {"--kind", true}, {"--json"}, library_option}},
        "Prints the patches by name: id, kind, name and every place (file, bank,\n"
        "slot). --search keeps the names holding TEXT, in any case. --json prints\n"
        "an array of objects {\"id\", \"name\", \"kind\", \"places\": [{\"path\", \"bank\",\n"
        "\"slot\", \"added\"}]}, names without their trailing blanks.\n",
        exit_status::failed, run_library_list},
-      {"build", "[--force] OUT.K1 ID...", "a bank file of 32 patches of one kind", {{"OUT.K1", "ID"}, {{"--force"}, library_option}, true},
+      {"build", "[--force] OUT.K1 ID...", "a bank file of 32 patches of one kind",
+       {{"OUT.K1", "ID"}, {{"--force"}, library_option}, true},
        "Writes a bank file of 32 patches in the order given: 32 Singles make a\n"
        "Single bank (internal 'I'), 32 Multis a Multi bank. Checksums are made\n"
        "right; the file is saved whole or not at all. An existing OUT (or one\n"
        "whose name differs only in case) is replaced only with --force.\n",
        exit_status::failed, run_library_build},
-      {"remove", "ID...", "patches out of the library", {{"ID"}, {library_option}, true},
+      {"remove", "ID...", "patches out of the library",
+       {{"ID"}, {library_option}, true},
        "Drops the patches and their places. When any ID is not in the library,\n"
        "nothing is removed.\n",
        exit_status::failed, run_library_remove},
-      {"forget", "FILE...", "a file's places out of the library", {{"FILE"}, {library_option}, true},
+      {"forget", "FILE...", "a file's places out of the library",
+       {{"FILE"}, {library_option}, true},
        "Drops the places in FILE (it need not exist any more), and every patch\n"
        "left with no place.\n",
        exit_status::failed, run_library_forget},

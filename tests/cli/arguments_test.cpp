@@ -121,11 +121,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"OUT.K1", "1", "2", "3"},
                   {{"--force", ""}},
                   ""},
-        list_case{"dash names after --", &out_and_ids, {"OUT.K1", "--", "-1", "--force"}, {"OUT.K1", "-1", "--force"}, {}, ""},
+        list_case{"dash names after --",
+                  &out_and_ids,
+                  {"OUT.K1", "--", "-1", "--force"},
+                  {"OUT.K1", "-1", "--force"},
+                  {},
+                  ""},
         list_case{"the list is never empty", &out_and_ids, {"OUT.K1", "--force"}, {}, {}, "ID is missing"},
         list_case{"nor what comes before it", &out_and_ids, {}, {}, {}, "OUT.K1 is missing"},
-        list_case{"a missing value named", &out_and_ids, {"OUT.K1", "1", "--library"}, {}, {}, "--library needs a catalogue"},
-        list_case{"an unknown option in the list", &out_and_ids, {"OUT.K1", "1", "-x", "2"}, {}, {}, "unknown option -x"},
+        list_case{
+            "a missing value named", &out_and_ids, {"OUT.K1", "1", "--library"}, {}, {}, "--library needs a catalogue"},
+        list_case{
+            "an unknown option in the list", &out_and_ids, {"OUT.K1", "1", "-x", "2"}, {}, {}, "unknown option -x"},
         list_case{"the command word and its words as they are",
                   &command_first,
                   {"--library", "cat.sqlite", "add", "--recursive", "--library", "x", "--", "d"},
@@ -139,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {},
                   "unknown option --recursive"},
-        list_case{"a word after -- is the command word", &command_first, {"--", "--odd", "-h"}, {"--odd", "-h"}, {}, ""}),
+        list_case{
+            "a word after -- is the command word", &command_first, {"--", "--odd", "-h"}, {"--odd", "-h"}, {}, ""}),
     [](const ::testing::TestParamInfo<list_case>& param) {
       std::string name;
       for (const char c : std::string(param.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -74,7 +74,8 @@ class library_test : public ::testing::Test {
       out += title + "\n";
       sqlite_statement s = db.prepare(sql);
       while (s.step()) {
-        for (int i = 0; i < columns; ++i) out += i == columns - 1 && title == "patch" ? hex(s.column_blob(i)) : s.column_text(i) + "|";
+        for (int i = 0; i < columns; ++i)
+          out += i == columns - 1 && title == "patch" ? hex(s.column_blob(i)) : s.column_text(i) + "|";
         out += "\n";
       }
     };

@@ -90,9 +90,11 @@ TEST_F(listing, control_bytes_are_question_marks_in_a_line_and_escaped_in_json) 
   EXPECT_EQ(line.out, "     1  single  Bell??[2J   " + shown_a + " I A-1\n");
   const command_result json = run({"list", "--json", "--search", "bell"});
   EXPECT_EQ(json.status, 0) << json.err;
-  EXPECT_EQ(json.out, "[\n{\"id\":1,\"name\":\"Bell\\u0007\\u001b[2J\",\"kind\":\"single\",\"places\":["
-                      "{\"path\":\"" + (dir.path() / "dir\\u001b]0;x\\u0007/A.K1").string() +
-                      "\",\"bank\":\"I\",\"slot\":\"A-1\",\"added\":\"2024-05-01T10:00:00Z\"}]}\n]\n");
+  EXPECT_EQ(json.out,
+            "[\n{\"id\":1,\"name\":\"Bell\\u0007\\u001b[2J\",\"kind\":\"single\",\"places\":["
+            "{\"path\":\"" +
+                (dir.path() / "dir\\u001b]0;x\\u0007/A.K1").string() +
+                "\",\"bank\":\"I\",\"slot\":\"A-1\",\"added\":\"2024-05-01T10:00:00Z\"}]}\n]\n");
   // The same name as `info --json` writes it.
   const command_result info = run_tool(context(), {"info", "--json", a});
   EXPECT_NE(info.out.find("\"name\":\"Bell\\u0007\\u001b[2J\""), std::string::npos) << info.out;
