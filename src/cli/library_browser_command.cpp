@@ -33,6 +33,10 @@ int run_library_browser(command_context& c, const parsed_arguments& a) {
       return c.open_browser(link_options_of(a), cat);
     } catch (const command_failure&) {
       throw;
+    } catch (const library_error&) {
+      throw;
+    } catch (const sqlite_error&) {
+      throw;
     } catch (const std::exception& e) {
       // Its failures name what failed (the browser's terminal).
       throw command_failure(command_failure::kind::file, e.what());

@@ -23,6 +23,7 @@ struct library_context {
   std::function<std::string()> now;
   std::function<void(const std::string& path)> after_each_file;
   size_t out_room = std::string::npos;  // standard output fails past it
+  browser_door open_browser;            // null: no full screen
 };
 
 class library_test : public ::testing::Test {
@@ -60,6 +61,7 @@ class library_test : public ::testing::Test {
     c.catalogue_wait = &l.wait;
     c.now = l.now;
     c.after_each_file = l.after_each_file;
+    c.open_browser = l.open_browser;
     const int status = run_subcommand(*find_subcommand(words.at(0)), std::span(words).subspan(1), c);
     return {status, out.text, err.text};
   }
