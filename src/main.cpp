@@ -9,7 +9,7 @@
 
 #include "browser/library_browser.h"
 #include "cli/subcommands.h"
-#include "library/library_command.h"
+#include "library/catalogue.h"
 #include "platform/clock/clock.h"
 #include "platform/files/file_system.h"
 #include "platform/files/unfinished_saves.h"
@@ -111,8 +111,7 @@ int open_library_browser(const std::vector<std::string>& link_options, k1::catal
 // library's browser is the one that takes over the terminal.
 std::optional<int> run_subcommand(const std::vector<std::string>& arguments) {
   try {
-    const k1::library_screen_host screens{open_library_browser};
-    return k1::run_command_line_tool(arguments, &screens);
+    return k1::run_command_line_tool(arguments, open_library_browser);
   } catch (const k1::terminal_signal& s) {
     return 128 + s.signal;
   }

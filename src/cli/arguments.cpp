@@ -26,6 +26,10 @@ parsed_arguments parse_arguments(std::span<const std::string> words, const argum
     const std::string& word = words[i];
     if (only_positionals || !is_option(word)) {
       p.positionals.push_back(word);
+      if (rules.command_follows) {
+        p.positionals.insert(p.positionals.end(), words.begin() + std::ptrdiff_t(i) + 1, words.end());
+        return p;
+      }
       continue;
     }
     if (word == "--") {
@@ -52,12 +56,13 @@ parsed_arguments parse_arguments(std::span<const std::string> words, const argum
     } else if (i + 1 < words.size()) {
       p.options[name] = words[++i];
     } else {
-      note_error(p, name + " needs a value");
+      note_error(p, name + " needs " + (option->value_name.empty() ? "a value" : std::string(option->value_name)));
     }
   }
+  if (rules.command_follows) return p;
   if (p.positionals.size() < rules.positionals.size()) {
     note_error(p, std::string(rules.positionals[p.positionals.size()]) + " is missing");
-  } else if (p.positionals.size() > rules.positionals.size()) {
+  } else if (p.positionals.size() > rules.positionals.size() && !rules.last_repeats) {
     note_error(p, "unexpected argument \"" + p.positionals[rules.positionals.size()] + "\"");
   }
   return p;

@@ -1,7 +1,8 @@
 #pragma once
 // A subcommand's words after its name: options anywhere before "--",
 // "--name=value" or "--name value" for those that take one, then exactly
-// the positional arguments it names. Nothing is upper-cased or cut.
+// the positional arguments it names (the last one, for a list such as
+// FILE..., once or more). Nothing is upper-cased or cut.
 #include <map>
 #include <span>
 #include <string>
@@ -16,11 +17,20 @@ struct option_rule {
   // With takes_value: the value only as "--name=value"; "--name" alone is
   // the option with an empty value, and the next word stays a word.
   bool value_after_equals_only = false;
+  // What a missing value is called in the usage line ("the path of a
+  // catalogue file"); "a value" when empty.
+  std::string_view value_name = {};
 };
 
 struct argument_rules {
   std::vector<std::string_view> positionals;  // their names for messages: "FILE", "SLOT"
   std::vector<option_rule> options;
+  // The last positional is a list: `add FILE...`, `remove ID...`.
+  bool last_repeats = false;
+  // The first positional names a command with words of its own: it and
+  // every word after it are positionals, as they are, and the counts above
+  // do not apply (`library add --recursive DIR`).
+  bool command_follows = false;
 };
 
 struct parsed_arguments {

@@ -1,9 +1,11 @@
 #pragma once
 // What every subcommand runs with, and how it fails.
-#include <cstdio>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/arguments.h"
 #include "platform/clock/clock.h"
@@ -13,7 +15,14 @@
 
 namespace k1 {
 
-struct library_screen_host;
+class catalogue;
+struct busy_wait;
+
+// The library's browser on the full screen: the program built with the
+// link options (--midi PORT, --emulate[=OPTIONS]) as the full-screen run
+// builds it, the browser run on it over `cat`; its exit status. It prints
+// its own errors.
+using browser_door = std::function<int(const std::vector<std::string>& link_options, catalogue& cat)>;
 
 namespace exit_status {
 constexpr int success = 0;
@@ -32,12 +41,15 @@ struct command_context {
   host* waits = nullptr;
   // Standard error is a terminal: a transfer shows its progress there.
   bool progress_shown = false;
-  // For `library`, which writes through stdio and may open its browser:
-  // the process's streams (null: its output is passed on to out and err)
-  // and the full screen around the browser (null: no browser).
-  std::FILE* stdio_out = nullptr;
-  std::FILE* stdio_err = nullptr;
-  const library_screen_host* screens = nullptr;
+  // For the library's commands: how long the catalogue's lock is waited
+  // for (null: five seconds of the system's clock), the date a place is
+  // written with (unset: the system's clock), and a fault hook called
+  // inside add's transaction after each file.
+  const busy_wait* catalogue_wait = nullptr;
+  std::function<std::string()> now = {};
+  std::function<void(const std::string& path)> after_each_file = {};
+  // The full screen around the library's browser (null: no browser).
+  browser_door open_browser = {};
 };
 
 // Ends a command with one line on stderr, "k1tonquill: " + line. A usage
@@ -59,9 +71,16 @@ class command_failure : public std::runtime_error {
 [[noreturn]] inline void fail_usage(const std::string& line) {
   throw command_failure(command_failure::kind::usage, line);
 }
+// The usage line of `command` ("library add"), pointing at its help.
+std::string usage_problem(std::string_view command, const std::string& what);
+[[noreturn]] inline void fail_usage_of(std::string_view command, const std::string& what) {
+  fail_usage(usage_problem(command, what));
+}
+
+// A failure the command goes on after (a file skipped): its one line on
+// stderr, as a failure that ends the command writes it.
+void write_failure(command_context& c, const std::string& line);
 
 using command_function = int (*)(command_context& c, const parsed_arguments& a);
-// A command that parses its own words (the library, with commands of its own).
-using forwarding_function = int (*)(command_context& c, std::span<const std::string> words);
 
 }  // namespace k1

@@ -33,8 +33,16 @@ std::vector<uint8_t> read_whole_file(file_system& files, const std::string& name
   }
 }
 
+std::vector<uint8_t> read_bank_file_bytes(file_system& files, const std::string& name) {
+  return read_whole_file(files, name, longest_bank_file);
+}
+
+std::vector<uint8_t> read_syx_file(file_system& files, const std::string& name) {
+  return read_whole_file(files, name, longest_syx_file);
+}
+
 bank_image read_bank_file(file_system& files, const std::string& name) {
-  std::optional<bank_image> image = read_bank_image(read_whole_file(files, name, longest_bank_file));
+  std::optional<bank_image> image = read_bank_image(read_bank_file_bytes(files, name));
   if (!image) fail_file(name, "not a K1 bank file");
   return std::move(*image);
 }

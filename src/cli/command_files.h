@@ -27,6 +27,10 @@ inline file_name file_as_given(const std::string& name) { return file_name::from
 // directory, a FIFO, a device) fails at once without waiting on it.
 std::vector<uint8_t> read_whole_file(file_system& files, const std::string& name, size_t limit);
 
+// The bytes of a bank file, of a .syx file: read whole under their bound.
+std::vector<uint8_t> read_bank_file_bytes(file_system& files, const std::string& name);
+std::vector<uint8_t> read_syx_file(file_system& files, const std::string& name);
+
 // The bank the file holds, or a failure "FILE: not a K1 bank file".
 bank_image read_bank_file(file_system& files, const std::string& name);
 

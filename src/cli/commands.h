@@ -13,5 +13,12 @@ int run_diff(command_context& c, const parsed_arguments& a);
 int run_swap(command_context& c, const parsed_arguments& a);
 int run_receive(command_context& c, const parsed_arguments& a);
 int run_send(command_context& c, const parsed_arguments& a);
+// `library` alone: the browser; and the library's commands.
+int run_library_browser(command_context& c, const parsed_arguments& a);
+int run_library_add(command_context& c, const parsed_arguments& a);
+int run_library_list(command_context& c, const parsed_arguments& a);
+int run_library_build(command_context& c, const parsed_arguments& a);
+int run_library_remove(command_context& c, const parsed_arguments& a);
+int run_library_forget(command_context& c, const parsed_arguments& a);
 
 }  // namespace k1

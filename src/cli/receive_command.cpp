@@ -1,13 +1,15 @@
 // k1tonquill receive KIND FILE [--force] [--library[=PATH]] [--quiet]
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/bank_kind_names.h"
+#include "cli/catalogue_access.h"
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
 #include "cli/k1_station.h"
-#include "cli/library_words.h"
 #include "cli/progress_line.h"
 #include "exchange/receive_bank.h"
 
@@ -19,15 +21,6 @@ const bank_kind& kind_from_argument(const std::string& word) {
   if (kind == nullptr)
     fail_usage("\"" + word + "\" is no bank to receive: one of " + names_listed(command_line_kinds()));
   return *kind;
-}
-
-// `library add` on the file just saved, into the catalogue --library
-// names ("--library=PATH"), or the default one for a bare --library.
-int add_to_library(command_context& c, const std::string& catalogue, const std::string& file) {
-  std::vector<std::string> words;
-  if (!catalogue.empty()) words = {"--library", catalogue};
-  words.insert(words.end(), {"add", "--", c.files.resolve(file_as_given(file)).string()});
-  return run_library_words(c, words);
 }
 
 }  // namespace
@@ -51,7 +44,14 @@ int run_receive(command_context& c, const parsed_arguments& a) {
   }
   if (result.outcome != receive_outcome::received) fail_file(file, message_line(receive_report(result)));
   save_file(c.files, file, result.bank);
-  if (to_library) return add_to_library(c, library->second, file);
+  if (to_library) {
+    // The bank as it was received and saved, into the catalogue --library
+    // names ("--library=PATH"), or the default one for a bare --library;
+    // placed under the saved file's canonical name.
+    const std::string catalogue_path = catalogue_path_or_default(library->second);
+    const std::string saved = std::filesystem::canonical(c.files.resolve(file_as_given(file))).string();
+    add_bank_to_catalogue(c, catalogue_path, saved, result.bank);
+  }
   return exit_status::success;
 }
 

@@ -7,7 +7,6 @@
 
 #include "cli/commands.h"
 #include "cli/k1_station.h"
-#include "cli/library_words.h"
 #include "cli/printable_text.h"
 #include "platform/clock/clock.h"
 #include "platform/links/tty_restore_hooks.h"
@@ -26,6 +25,52 @@ constexpr std::string_view slot_help =
     "SLOT is [B:]L-N: B the bank as the viewer titles it (I i E e M, M the\n"
     "Multi bank), needed in an All Data file and checked otherwise; L A to D;\n"
     "N 1 to 8. Case counts: I:A-1, i:B-4, M:D-8, A-1.\n";
+
+// --library PATH, which every command of the library takes too.
+constexpr option_rule library_option{"--library", true, false, "the path of a catalogue file"};
+
+// The commands of `k1tonquill library`.
+const std::vector<subcommand>& library_table() {
+  static const std::vector<subcommand> all = {
+      {"add", "[--recursive] FILE...", "bank files and .syx files into the library",
+       {{"FILE"}, {{"--recursive"}, {"-r"}, library_option}, true},
+       "Takes in every patch of the bank files: a patch already in the library gets\n"
+       "one more place, a new one is stored. A file added again with the same\n"
+       "contents changes nothing; with other contents its places are replaced.\n"
+       "A .syx file is read as import reads it: its K1 block dumps, one bank or\n"
+       "the three of All Data. With --recursive (-r) a directory is walked for\n"
+       "*.K1 and *.syx files, without following links to directories. All files\n"
+       "go in one transaction: a run that is stopped leaves the library as it was.\n"
+       "A file that is not a bank is skipped with a line on stderr, and the run\n"
+       "ends with status 1.\n",
+       exit_status::failed, run_library_add},
+      {"list", "[--search TEXT] [--kind single|multi] [--json]", "the patches, by name",
+       {{}, {{"--search", true}, {"--kind", true}, {"--json"}, library_option}},
+       "Prints the patches by name: id, kind, name and every place (file, bank,\n"
+       "slot). --search keeps the names holding TEXT, in any case. --json prints\n"
+       "an array of objects {\"id\", \"name\", \"kind\", \"places\": [{\"path\", \"bank\",\n"
+       "\"slot\", \"added\"}]}, names without their trailing blanks.\n",
+       exit_status::failed, run_library_list},
+      {"build", "[--force] OUT.K1 ID...", "a bank file of 32 patches of one kind",
+       {{"OUT.K1", "ID"}, {{"--force"}, library_option}, true},
+       "Writes a bank file of 32 patches in the order given: 32 Singles make a\n"
+       "Single bank (internal 'I'), 32 Multis a Multi bank. Checksums are made\n"
+       "right; the file is saved whole or not at all. An existing OUT (or one\n"
+       "whose name differs only in case) is replaced only with --force.\n",
+       exit_status::failed, run_library_build},
+      {"remove", "ID...", "patches out of the library",
+       {{"ID"}, {library_option}, true},
+       "Drops the patches and their places. When any ID is not in the library,\n"
+       "nothing is removed.\n",
+       exit_status::failed, run_library_remove},
+      {"forget", "FILE...", "a file's places out of the library",
+       {{"FILE"}, {library_option}, true},
+       "Drops the places in FILE (it need not exist any more), and every patch\n"
+       "left with no place.\n",
+       exit_status::failed, run_library_forget},
+  };
+  return all;
+}
 
 const std::vector<subcommand>& table() {
   static const std::vector<subcommand> all = {
@@ -165,14 +210,30 @@ const std::vector<subcommand>& table() {
        "usage error, a failed write).\n",
        exit_status::usage, run_diff},
       {"library", "[--library PATH] [COMMAND ...]", "the patch library; alone, its browser",
-       {},
-       "    add [--recursive] FILE...     bank files and .syx files into the library\n"
-       "    list [--search TEXT] [--kind single|multi] [--json]\n"
-       "                                  the patches, by name\n"
-       "    build [--force] OUT.K1 ID...  a bank file of 32 patches of one kind\n"
-       "    remove ID...                  patches out of the library\n"
-       "    forget FILE...                a file's places out of the library\n",
-       exit_status::failed, nullptr, run_library_words},
+       {{}, {library_option, midi_option, emulate_option}, false, true},
+       "Usage: k1tonquill library [--library PATH] [--midi PORT | --emulate[=OPTIONS]]\n"
+       "       k1tonquill library [--library PATH] COMMAND [ARGUMENTS]\n"
+       "\n"
+       "Every patch of the bank files added, stored once, with every place it was\n"
+       "seen. Without a command the library opens in the browser: type to search,\n"
+       "Insert marks 32 patches of one kind, F2 builds a bank file of them, F3 sends\n"
+       "it to the K1, F10 leaves.\n"
+       "\n"
+       "Commands:\n"
+       "  add [--recursive] FILE...     take in bank files (.K1) and .syx files\n"
+       "  list [--search TEXT] [--kind single|multi] [--json]\n"
+       "                                the patches, by name\n"
+       "  build [--force] OUT.K1 ID...  a bank file of 32 patches of one kind\n"
+       "  remove ID...                  drop patches from the library\n"
+       "  forget FILE...                drop a file's places, and patches left with none\n"
+       "\n"
+       "  --library PATH  the catalogue file; by default\n"
+       "                  $XDG_DATA_HOME/k1tonquill/library.sqlite\n"
+       "                  (~/.local/share/k1tonquill/library.sqlite)\n"
+       "\n"
+       "Exit status: 0 done, 1 a file or the catalogue failed, 2 a usage error.\n"
+       "Each command prints its own help with -h or --help.\n",
+       exit_status::failed, run_library_browser, &library_table()},
   };
   return all;
 }
@@ -182,27 +243,67 @@ bool takes_slots(const subcommand& s) {
   return std::any_of(p.begin(), p.end(), [](std::string_view name) { return name.starts_with("SLOT"); });
 }
 
-std::string usage_line(const subcommand& s) {
-  return "Usage: " + std::string(program_name) + " " + std::string(s.name) + " " + std::string(s.synopsis) + "\n";
+// "library add" for a command of the library, else the name alone.
+std::string full_name(const subcommand& s, std::string_view parent) {
+  return parent.empty() ? std::string(s.name) : std::string(parent) + " " + std::string(s.name);
+}
+
+std::string usage_line(const subcommand& s, std::string_view parent) {
+  return "Usage: " + std::string(program_name) + " " + full_name(s, parent) + " " + std::string(s.synopsis) + "\n";
+}
+
+// The lines of a table in the program's --help, each synopsis `indent`
+// deep and its summary at the summary column.
+std::string listed(const std::vector<subcommand>& rows, const std::string& indent) {
+  std::string text;
+  for (const subcommand& s : rows) {
+    std::string left = indent + std::string(s.name) + " " + std::string(s.synopsis);
+    if (left.size() >= summary_column) {
+      text += left + "\n";
+      left.clear();
+    }
+    left.resize(summary_column, ' ');
+    text += left + std::string(s.summary) + "\n";
+    // A command with commands of its own lists them under it.
+    if (s.commands != nullptr) text += listed(*s.commands, indent + "  ");
+  }
+  return text;
+}
+
+// The words a command of `s` runs on: the options given before the
+// command word (--library PATH) first, so that its own given later count.
+std::vector<std::string> words_for_command(const parsed_arguments& a) {
+  std::vector<std::string> words;
+  for (const auto& [name, value] : a.options) words.push_back(name + "=" + value);
+  words.insert(words.end(), a.positionals.begin() + 1, a.positionals.end());
+  return words;
+}
+
+}  // namespace
+
+std::string usage_problem(std::string_view command, const std::string& what) {
+  return std::string(command) + ": " + what + " (see " + std::string(program_name) + " " + std::string(command) +
+         " --help)";
 }
 
 void write_failure(command_context& c, const std::string& line) {
   c.err.write(std::string(program_name) + ": " + without_control_bytes(line) + "\n");
 }
 
-}  // namespace
-
 const std::vector<subcommand>& subcommands() { return table(); }
 
-const subcommand* find_subcommand(std::string_view word) {
-  for (const subcommand& s : table()) {
+const subcommand* find_command(const std::vector<subcommand>& rows, std::string_view word) {
+  for (const subcommand& s : rows) {
     if (s.name == word) return &s;
   }
   return nullptr;
 }
 
-std::string subcommand_help(const subcommand& s) {
-  std::string text = usage_line(s) + "\n" + std::string(s.help);
+const subcommand* find_subcommand(std::string_view word) { return find_command(table(), word); }
+
+std::string subcommand_help(const subcommand& s, std::string_view parent) {
+  if (s.commands != nullptr) return std::string(s.help);
+  std::string text = usage_line(s, parent) + "\n" + std::string(s.help);
   if (takes_slots(s)) {
     text += slot_help;
     text += "\nExit status: 0 when saved, 1 when a file fails or the patch's checksum\n"
@@ -213,17 +314,7 @@ std::string subcommand_help(const subcommand& s) {
 
 std::string subcommands_help() {
   std::string text = "\nCommands (each with its own --help; FILE is used exactly as given):\n";
-  for (const subcommand& s : table()) {
-    std::string left = "  " + std::string(s.name) + " " + std::string(s.synopsis);
-    if (left.size() >= summary_column) {
-      text += left + "\n";
-      left.clear();
-    }
-    left.resize(summary_column, ' ');
-    text += left + std::string(s.summary) + "\n";
-    // A command with commands of its own lists them under it.
-    if (s.forward != nullptr) text += s.help;
-  }
+  text += listed(table(), "  ");
   text += "  KIND, TARGET: single-I, single-i, single-E, single-e, multi,\n"
           "    multi-external, all, all-external (the receive menu's banks).\n"
           "  SLOT is [B:]L-N, as I:A-1 or M:D-8: B one of I i E e M, L A-D, N 1-8.\n"
@@ -232,25 +323,27 @@ std::string subcommands_help() {
   return text;
 }
 
-int run_subcommand(const subcommand& s, std::span<const std::string> words, command_context& c) {
-  if (s.forward != nullptr) {
-    try {
-      return s.forward(c, words);
-    } catch (const std::exception& e) {
-      // Its failures name what failed (the browser's terminal).
-      write_failure(c, e.what());
-      return s.failure_status;
-    }
-  }
+int run_subcommand(const subcommand& s, std::span<const std::string> words, command_context& c,
+                   std::string_view parent) {
+  const std::string name = full_name(s, parent);
   const parsed_arguments a = parse_arguments(words, s.arguments);
   if (a.help) {
-    c.out.write(subcommand_help(s));
+    c.out.write(subcommand_help(s, parent));
     return c.out.failed() ? s.failure_status : exit_status::success;
   }
   if (!a.error.empty()) {
-    write_failure(c, std::string(s.name) + ": " + a.error + " (see " + std::string(program_name) + " " +
-                         std::string(s.name) + " --help)");
+    write_failure(c, usage_problem(name, a.error));
     return exit_status::usage;
+  }
+  if (s.commands != nullptr && !a.positionals.empty()) {
+    const std::string& word = a.positionals.front();
+    const subcommand* command = find_command(*s.commands, word);
+    if (command == nullptr) {
+      write_failure(c, usage_problem(name, "unknown " + name + " command " + word));
+      return exit_status::usage;
+    }
+    const std::vector<std::string> its_words = words_for_command(a);
+    return run_subcommand(*command, its_words, c, name);
   }
   int status = s.failure_status;
   try {
@@ -261,17 +354,16 @@ int run_subcommand(const subcommand& s, std::span<const std::string> words, comm
     write_failure(c, f.what());
     return f.what_kind() == command_failure::kind::usage ? exit_status::usage : s.failure_status;
   } catch (const std::bad_alloc&) {
-    write_failure(c, std::string(s.name) + ": out of memory");
+    write_failure(c, name + ": out of memory");
     return s.failure_status;
   } catch (const std::exception& e) {
-    write_failure(c, std::string(s.name) + ": " + e.what());
+    write_failure(c, name + ": " + e.what());
     return s.failure_status;
   }
   return c.out.failed() ? s.failure_status : status;
 }
 
-std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments,
-                                         const library_screen_host* screens) {
+std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments, browser_door open_browser) {
   if (arguments.empty()) return std::nullopt;
   const subcommand* s = find_subcommand(arguments.front());
   if (!s) return std::nullopt;
@@ -294,9 +386,7 @@ std::optional<int> run_command_line_tool(const std::vector<std::string>& argumen
   c.time = &time;
   c.waits = &waits;
   c.progress_shown = err.is_terminal();
-  c.stdio_out = stdout;
-  c.stdio_err = stderr;
-  c.screens = screens;
+  c.open_browser = std::move(open_browser);
   return run_subcommand(*s, std::span<const std::string>(arguments).subspan(1), c);
 }
 

@@ -190,6 +190,19 @@ catalogue::forgotten catalogue::forget_file(const std::string& path) {
   return out;
 }
 
+bank_added catalogue::add_bank(const std::string& path, std::span<const uint8_t> bank_file, const std::string& added) {
+  const patch_source source = blocks_of_bank_file(bank_file);
+  if (!source.ok()) return {{}, source.refusal};
+  return {add_file(path, source.blocks, added), {}};
+}
+
+std::string patch_name_bytes(std::span<const uint8_t> record) {
+  std::string name = name_bytes(record);
+  const size_t last = name.find_last_not_of(' ');
+  name.resize(last == std::string::npos ? 0 : last + 1);
+  return name;
+}
+
 std::string patch_name_text(std::span<const uint8_t> record) {
   std::string name = cp437_to_utf8(name_bytes(record));
   const size_t last = name.find_last_not_of(' ');

@@ -37,6 +37,13 @@ struct file_added {
   bool changed = false; // the file's places were new or replaced
 };
 
+// What taking in a bank did, or why its bytes are no bank to take in.
+struct bank_added {
+  file_added added;
+  std::string refusal;  // empty when taken in
+  bool ok() const { return refusal.empty(); }
+};
+
 // Which patches a search names: a part of the name in any case, and
 // optionally one kind.
 struct patch_filter {
@@ -57,6 +64,9 @@ class catalogue {
   // same contents as before change nothing; other contents replace the
   // file's places. Patches stay when their places go: remove drops them.
   file_added add_file(const std::string& path, const std::vector<patch_block>& blocks, const std::string& added);
+  // The same for a bank file's bytes held in memory, as found at `path`:
+  // what `library add` read and what `receive --library` saved.
+  bank_added add_bank(const std::string& path, std::span<const uint8_t> bank_file, const std::string& added);
 
   // Patch ids by name (in lower case), kind and id: the order of every list.
   std::vector<patch_id> search(const patch_filter& filter);
@@ -85,6 +95,8 @@ class catalogue {
 // The name of a patch as the catalogue keeps it: the record's first 10
 // bytes shown as on the PC screen, trailing blanks removed.
 std::string patch_name_text(std::span<const uint8_t> record);
+// The record's first 10 bytes as they stand, trailing blanks removed.
+std::string patch_name_bytes(std::span<const uint8_t> record);
 // Lower case for A to Z only: the K1's names are ASCII.
 std::string folded_text(std::string_view text);
 // The time now as the catalogue writes it: 2024-05-01T10:00:00Z.

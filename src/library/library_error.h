@@ -1,6 +1,6 @@
 #pragma once
-// A library command's failure: the file it concerns and what happened,
-// shown as one line "k1tonquill: FILE: what happened".
+// The catalogue's failure: the file it concerns and what happened, which
+// a command shows as its one line "k1tonquill: FILE: what happened".
 #include <stdexcept>
 #include <string>
 

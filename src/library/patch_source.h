@@ -1,7 +1,7 @@
 #pragma once
-// The patches a file holds, block by block, as the library takes them in.
-// Bank files are read by the bank layout, .syx files as `import` reads
-// them; each turns a file into the same list of blocks.
+// The patches a bank holds, block by block, as the library takes them in.
+// The bank file's bytes are read by the bank layout; a .syx file comes as
+// the bank file `import` makes of it.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -33,12 +33,10 @@ struct patch_source {
 // stored as a patch the K1 rejects.
 patch_source blocks_of_bank_file(std::span<const uint8_t> bytes);
 
-// From a file on disk: a .syx file (by its name, in any case) as the K1
-// block dumps in it, anything else as a bank file.
-patch_source blocks_of_file(const std::filesystem::path& path);
-
 // Whether a directory walk takes a file of this name: the extensions a
 // bank of patches comes in (.K1, .syx), in any case.
 bool is_patch_file_name(const std::filesystem::path& path);
+// A .syx file by its name, in any case: K1 block dumps among other messages.
+bool is_syx_file_name(const std::filesystem::path& path);
 
 }  // namespace k1

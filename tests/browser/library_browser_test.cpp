@@ -10,9 +10,11 @@
 #include "harness/program_harness.h"
 #include "library/catalogue.h"
 #include "library/catalogue_file.h"
-#include "library/library_fixture.h"
+#include "browser/library_browser.h"
+#include "library/sqlite_transaction.h"
 #include "program/flow_entries.h"
 #include "screens/send_named_bank.h"
+#include "support/patch_banks.h"
 
 namespace k1::testing {
 namespace {
@@ -37,14 +39,10 @@ class browser_on : public ::testing::Test {
 
   void add(const bytes& bank, const std::string& name) {
     const std::string path = fs::canonical(h.tm.dir.write(name, bank)).string();
-    library_context c;
-    c.catalogue_path = catalogue_path();
-    c.now = [] { return std::string("2024-05-01T10:00:00Z"); };
-    c.out = std::tmpfile();
-    c.err = std::tmpfile();
-    ASSERT_EQ(run_library_command(c, {"add", path}), 0);
-    std::fclose(c.out);
-    std::fclose(c.err);
+    catalogue into(open_catalogue_file(catalogue_path(), catalogue_use::write));
+    sqlite_transaction t(into.db());
+    ASSERT_TRUE(into.add_bank(path, bank, "2024-05-01T10:00:00Z").ok());
+    t.commit();
   }
 
   std::string catalogue_path() const { return (h.tm.dir.path() / "library.sqlite").string(); }

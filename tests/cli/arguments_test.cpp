@@ -80,5 +80,79 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Open-ended lists (`build OUT.K1 ID...`) and a command word that takes
+// the words after it as they are (`library add --recursive DIR`).
+const argument_rules out_and_ids = {{"OUT.K1", "ID"}, {{"--force"}, {"--library", true, false, "a catalogue"}}, true};
+const argument_rules command_first = {{}, {{"--library", true}, {"--emulate", true, true}}, false, true};
+
+struct list_case {
+  const char* what;
+  const argument_rules* rules;
+  std::vector<std::string> words;
+  std::vector<std::string> positionals;
+  std::vector<std::pair<std::string, std::string>> options;
+  std::string error;
+};
+
+void PrintTo(const list_case& c, std::ostream* os) { *os << c.what; }
+
+class list_cases : public ::testing::TestWithParam<list_case> {};
+
+TEST_P(list_cases, split_as_typed) {
+  const list_case& c = GetParam();
+  const parsed_arguments p = parse_arguments(c.words, *c.rules);
+  EXPECT_EQ(p.error, c.error);
+  if (!c.error.empty()) return;
+  EXPECT_EQ(p.positionals, c.positionals);
+  EXPECT_EQ(p.options.size(), c.options.size());
+  for (const auto& [name, value] : c.options) {
+    ASSERT_TRUE(p.has(name)) << name;
+    EXPECT_EQ(p.options.at(name), value) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    lists, list_cases,
+    ::testing::Values(
+        list_case{"one of the list", &out_and_ids, {"OUT.K1", "7"}, {"OUT.K1", "7"}, {}, ""},
+        list_case{"many, options between them",
+                  &out_and_ids,
+                  {"OUT.K1", "1", "--force", "2", "3"},
+                  {"OUT.K1", "1", "2", "3"},
+                  {{"--force", ""}},
+                  ""},
+        list_case{"dash names after --",
+                  &out_and_ids,
+                  {"OUT.K1", "--", "-1", "--force"},
+                  {"OUT.K1", "-1", "--force"},
+                  {},
+                  ""},
+        list_case{"the list is never empty", &out_and_ids, {"OUT.K1", "--force"}, {}, {}, "ID is missing"},
+        list_case{"nor what comes before it", &out_and_ids, {}, {}, {}, "OUT.K1 is missing"},
+        list_case{
+            "a missing value named", &out_and_ids, {"OUT.K1", "1", "--library"}, {}, {}, "--library needs a catalogue"},
+        list_case{
+            "an unknown option in the list", &out_and_ids, {"OUT.K1", "1", "-x", "2"}, {}, {}, "unknown option -x"},
+        list_case{"the command word and its words as they are",
+                  &command_first,
+                  {"--library", "cat.sqlite", "add", "--recursive", "--library", "x", "--", "d"},
+                  {"add", "--recursive", "--library", "x", "--", "d"},
+                  {{"--library", "cat.sqlite"}},
+                  ""},
+        list_case{"no command word", &command_first, {"--emulate"}, {}, {{"--emulate", ""}}, ""},
+        list_case{"options before the word are checked",
+                  &command_first,
+                  {"--recursive", "add", "x"},
+                  {},
+                  {},
+                  "unknown option --recursive"},
+        list_case{
+            "a word after -- is the command word", &command_first, {"--", "--odd", "-h"}, {"--odd", "-h"}, {}, ""}),
+    [](const ::testing::TestParamInfo<list_case>& param) {
+      std::string name;
+      for (const char c : std::string(param.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
 }  // namespace
 }  // namespace k1

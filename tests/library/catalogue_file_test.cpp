@@ -14,7 +14,7 @@
 #include "library/catalogue_schema.h"
 #include "library/library_error.h"
 #include "library/sqlite_transaction.h"
-#include "library_fixture.h"
+#include "cli/library_fixture.h"
 
 namespace k1::testing {
 namespace {

@@ -7,7 +7,8 @@
 
 #include "library/sqlite_database.h"
 #include "library/sqlite_transaction.h"
-#include "library_fixture.h"
+#include "support/patch_banks.h"
+#include "support/test_machine.h"
 
 namespace k1::testing {
 namespace {

@@ -160,7 +160,37 @@ TEST_F(adding, a_fifo_named_like_a_bank_is_refused_without_hanging) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const command_result r = run({"add", fifo.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("PIPE.K1: cannot be read"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "k1tonquill: " + fifo.string() + ": Path/File Access Error (skipped)\n");
+}
+
+// Read as `info` reads it, under the same bound: real-time bytes a cable
+// mixed into the block are no part of the bank, however many there are
+// below the megabyte a bank file may have.
+TEST_F(adding, a_bank_padded_with_real_time_bytes_is_taken_as_info_takes_it) {
+  const bytes clean = bank_file_of(0, 0x20, singles("Padded", 1));
+  bytes padded = clean;
+  padded.insert(padded.begin() + 8 + 88 * 5, 100 * 1024, 0xFE);
+  const std::string a = write("PADDED.K1", padded);
+  const command_result info = run_tool(context(), {"info", a});
+  ASSERT_EQ(info.status, 0) << info.err;
+  const command_result r = run({"add", a});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 file read (0 unchanged): 32 patches, 32 new\n");
+  catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
+  const std::vector<patch_id> found = cat.search({"padded 6", std::nullopt});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(cat.record(found[0]), singles("Padded", 1)[5]);
+  EXPECT_EQ(cat.places(found[0]), (std::vector<patch_place>{{a, "i", "A-6", now}}));
+}
+
+// A line for a terminal shows no control byte of a name it was given.
+TEST_F(adding, control_bytes_in_a_file_name_are_shown_as_question_marks) {
+  const std::string odd = write("odd\x1b[2Jname.K1", bytes{'h', 'i'});
+  const std::string shown = std::string(odd).replace(odd.find('\x1b'), 1, "?");
+  const command_result r = run({"add", odd, (dir.path() / "gone\x07.K1").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k1tonquill: " + (dir.path() / "gone?.K1").string() + ": no such file or directory\n" +
+                       "k1tonquill: " + shown + ": not a K1 bank file (skipped)\n");
 }
 
 TEST_F(adding, a_recursive_walk_takes_k1_files_in_any_case_and_never_follows_a_link_to_a_directory) {
@@ -344,7 +374,7 @@ TEST_F(adding, usage_errors_end_with_status_2_before_the_catalogue_is_made) {
     std::vector<std::string> args;
     const char* line;
   } cases[] = {
-      {{"add"}, "k1tonquill: library add: no FILE given (see k1tonquill library add --help)\n"},
+      {{"add"}, "k1tonquill: library add: FILE is missing (see k1tonquill library add --help)\n"},
       {{"add", "--deep", "x"}, "k1tonquill: library add: unknown option --deep (see k1tonquill library add --help)\n"},
       {{"frobnicate"}, "k1tonquill: library: unknown library command frobnicate (see k1tonquill library --help)\n"},
       {{"--library"}, "k1tonquill: library: --library needs the path of a catalogue file (see k1tonquill library --help)\n"},

@@ -76,6 +76,30 @@ TEST_F(listing, a_patch_without_a_place_says_so) {
             "[\n{\"id\":7,\"name\":\"Old 7\",\"kind\":\"single\",\"places\":[]}\n]\n");
 }
 
+// A line shows each control byte of a name or a path as '?'; JSON writes
+// the name's bytes as `info --json` does, a control byte as \u00XX.
+TEST_F(listing, control_bytes_are_question_marks_in_a_line_and_escaped_in_json) {
+  std::vector<bytes> records = named_records("Pad", patch_kind::single, 1);
+  records[0] = patch_record("Bell\x07\x1b[2J", patch_kind::single, 900);
+  const std::string a = write("dir\x1b]0;x\x07/A.K1", bank_file_of(0, 0, records));
+  const std::string shown_a = (dir.path() / "dir?]0;x?/A.K1").string();
+  ASSERT_EQ(run({"add", a}).status, 0);
+
+  const command_result line = run({"list", "--search", "bell"});
+  EXPECT_EQ(line.status, 0) << line.err;
+  EXPECT_EQ(line.out, "     1  single  Bell??[2J   " + shown_a + " I A-1\n");
+  const command_result json = run({"list", "--json", "--search", "bell"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "[\n{\"id\":1,\"name\":\"Bell\\u0007\\u001b[2J\",\"kind\":\"single\",\"places\":["
+            "{\"path\":\"" +
+                (dir.path() / "dir\\u001b]0;x\\u0007/A.K1").string() +
+                "\",\"bank\":\"I\",\"slot\":\"A-1\",\"added\":\"2024-05-01T10:00:00Z\"}]}\n]\n");
+  // The same name as `info --json` writes it.
+  const command_result info = run_tool(context(), {"info", "--json", a});
+  EXPECT_NE(info.out.find("\"name\":\"Bell\\u0007\\u001b[2J\""), std::string::npos) << info.out;
+}
+
 }  // namespace
 }  // namespace k1::testing
 
@@ -84,14 +108,9 @@ namespace {
 
 TEST_F(listing, a_list_that_cannot_be_written_ends_with_status_1) {
   ASSERT_EQ(run({"add", write("A.K1", bank_file_of(0, 0, named_records("Pad", patch_kind::single, 1)))}).status, 0);
-  std::FILE* full = std::fopen("/dev/full", "w");
-  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
   library_context c = context();
-  c.out = full;
-  c.err = std::tmpfile();
-  EXPECT_EQ(run_library_command(c, {"list", "--json"}), 1);
-  std::fclose(full);
-  std::fclose(c.err);
+  c.out_room = 10;
+  EXPECT_EQ(run_with(c, {"list", "--json"}).status, 1);
 }
 
 }  // namespace

@@ -123,10 +123,10 @@ TEST_F(faults, a_lock_held_past_five_seconds_is_one_line_and_status_1) {
   EXPECT_NEAR(clock.now() - start, 5.0, 0.2);
 }
 
-#ifdef K1_PROGRAM
+#ifdef K1_CLI_PROGRAM
 pid_t spawn_program(const std::vector<std::string>& args) {
   std::vector<char*> argv;
-  std::vector<std::string> all = {K1_PROGRAM};
+  std::vector<std::string> all = {K1_CLI_PROGRAM};
   all.insert(all.end(), args.begin(), args.end());
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -134,7 +134,7 @@ pid_t spawn_program(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  const int result = posix_spawn(&pid, K1_PROGRAM, &actions, nullptr, argv.data(), environ);
+  const int result = posix_spawn(&pid, K1_CLI_PROGRAM, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return result == 0 ? pid : -1;
 }

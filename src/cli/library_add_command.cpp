@@ -1,16 +1,19 @@
-// `library add`: bank files into the catalogue, all in one transaction.
+// k1tonquill library add [--recursive] FILE...: bank files into the
+// catalogue, all in one transaction.
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
-#include "library/catalogue.h"
-#include "library/catalogue_file.h"
-#include "library/library_commands.h"
-#include "library/library_error.h"
+#include "cli/catalogue_access.h"
+#include "cli/command_files.h"
+#include "cli/commands.h"
+#include "exchange/syx_import.h"
+#include "library/patch_source.h"
 #include "library/sqlite_transaction.h"
 #include "library/tree_walk.h"
 
-namespace k1::library_commands {
+namespace k1 {
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,13 +24,13 @@ struct file_to_add {
 };
 
 struct gathering {
-  const library_context& c;
+  command_context& c;
   std::vector<file_to_add> files;
   std::set<std::string> seen;
   bool failed = false;
 
   void fail(const std::string& text) {
-    report(c, text);
+    write_failure(c, text);
     failed = true;
   }
 
@@ -65,48 +68,49 @@ struct gathering {
   }
 };
 
-struct totals {
-  int files = 0;
-  int unchanged = 0;
-  int patches = 0;
-  int new_patches = 0;
-};
+// The bank file a file holds, by the bounded reader of its kind: a .syx
+// file as `import` reads it, its K1 block dumps one bank or the three of
+// All Data. Fails naming the file as shown.
+std::vector<uint8_t> bank_file_in(file_system& files, const std::string& name) {
+  if (!is_syx_file_name(name)) return read_bank_file_bytes(files, name);
+  syx_import bank = bank_file_from_syx(read_syx_file(files, name));
+  if (bank.bank_file.empty()) fail_file(name, bank.problem);
+  return std::move(bank.bank_file);
+}
 
 }  // namespace
 
-int add(const library_context& c, const std::vector<std::string>& words) {
-  int status = status_ok;
-  const std::optional<command_words> split = split_words(c, "add", add_help(), words, {"--recursive", "-r"}, status);
-  if (!split) return status;
-  if (split->operands.empty()) return usage_error(c, "add", "no FILE given");
-  const bool recursive = split->has("--recursive") || split->has("-r");
+int run_library_add(command_context& c, const parsed_arguments& a) {
+  const std::string path = catalogue_path_of("library add", a);
+  const bool recursive = a.has("--recursive") || a.has("-r");
 
   gathering g{c, {}, {}, false};
-  for (const std::string& name : split->operands) g.gather(name, recursive);
+  for (const std::string& name : a.positionals) g.gather(name, recursive);
 
-  totals t;
-  return reporting_failures(c, [&] {
-    catalogue cat(open_catalogue_file(c.catalogue_path, catalogue_use::write, c.wait));
+  added_totals t;
+  return with_catalogue_failures(path, [&] {
+    catalogue cat(open_catalogue(c, path, catalogue_use::write));
     const std::string added = timestamp(c);
     sqlite_transaction transaction(cat.db());
     for (const file_to_add& f : g.files) {
-      const patch_source source = blocks_of_file(f.canonical);
-      if (!source.ok()) {
-        g.fail(f.shown + ": " + source.refusal + " (skipped)");
+      bank_added r;
+      try {
+        r = cat.add_bank(f.canonical, bank_file_in(c.files, f.shown), added);
+      } catch (const command_failure& e) {
+        g.fail(std::string(e.what()) + " (skipped)");
         continue;
       }
-      const file_added r = cat.add_file(f.canonical, source.blocks, added);
-      ++t.files;
-      if (!r.changed) ++t.unchanged;
-      t.patches += r.patches;
-      t.new_patches += r.new_patches;
+      if (!r.ok()) {
+        g.fail(f.shown + ": " + r.refusal + " (skipped)");
+        continue;
+      }
+      t.count(r.added);
       if (c.after_each_file) c.after_each_file(f.canonical);
     }
     transaction.commit();
-    std::fprintf(c.out, "%d %s read (%d unchanged): %d patches, %d new\n", t.files, t.files == 1 ? "file" : "files",
-                 t.unchanged, t.patches, t.new_patches);
-    return g.failed ? status_failed : status_ok;
+    c.out.write(added_line(t));
+    return g.failed ? exit_status::failed : exit_status::success;
   });
 }
 
-}  // namespace k1::library_commands
+}  // namespace k1

@@ -1,0 +1,73 @@
+// k1tonquill library build [--force] OUT.K1 ID...: a bank file of 32
+// patches from the catalogue.
+#include "cli/catalogue_access.h"
+#include "cli/commands.h"
+#include "cli/printable_text.h"
+#include "exchange/bank_file.h"
+#include "library/bank_builder.h"
+#include "platform/files/dos_error.h"
+#include "platform/files/file_system.h"
+
+namespace k1 {
+namespace {
+
+struct chosen_patches {
+  patch_kind kind = patch_kind::single;
+  std::vector<std::vector<uint8_t>> records;
+};
+
+// The records of the ids, all of one kind; fails naming the catalogue for
+// an unknown id and OUT for mixed kinds.
+chosen_patches gather_patches(catalogue& cat, const std::vector<long long>& ids, const std::string& catalogue_path,
+                              const std::string& out_name) {
+  chosen_patches chosen;
+  std::optional<patch_summary> first;
+  for (const long long id : ids) {
+    const std::optional<patch_summary> s = cat.summary(id);
+    std::optional<std::vector<uint8_t>> record = cat.record(id);
+    if (!s || !record) fail_file(catalogue_path, "no patch with id " + std::to_string(id));
+    if (!first) {
+      first = s;
+      chosen.kind = s->kind;
+    } else if (s->kind != first->kind) {
+      fail_file(out_name, "the patches are not all of one kind (" + std::to_string(first->id) + " is a " +
+                              kind_word(first->kind) + ", " + std::to_string(id) + " a " + kind_word(s->kind) + ")");
+    }
+    chosen.records.push_back(std::move(*record));
+  }
+  return chosen;
+}
+
+}  // namespace
+
+int run_library_build(command_context& c, const parsed_arguments& a) {
+  const std::string& out_name = a.positionals.front();
+  std::vector<long long> ids;
+  for (size_t i = 1; i < a.positionals.size(); ++i) ids.push_back(patch_id_argument("library build", a.positionals[i]));
+  if (ids.size() != size_t(records_per_block)) {
+    fail_usage_of("library build", "a bank holds 32 patches, " + std::to_string(ids.size()) + " given");
+  }
+  const std::string path = catalogue_path_of("library build", a);
+
+  // Names as the program's file layer takes them: an existing file whose
+  // name differs only in case is the one replaced.
+  return with_catalogue_failures(path, [&] {
+    catalogue cat(open_catalogue(c, path, catalogue_use::read));
+    const chosen_patches chosen = gather_patches(cat, ids, path, out_name);
+    if (!a.has("--force") && c.files.exists(file_name::from_disk(out_name))) {
+      fail_file(out_name, "exists already (--force replaces it)");
+    }
+    const std::vector<uint8_t> bytes = build_bank_bytes(chosen.kind, chosen.records);
+    if (bytes.empty()) fail_file(path, "is damaged: a patch record has the wrong length");
+    try {
+      c.files.save_replacing(file_name::from_disk(out_name), bytes);
+    } catch (const dos_error& e) {
+      fail_file(out_name, "cannot be saved (" + dos_error_text(e.number()) + ")");
+    }
+    c.out.write(without_control_bytes(out_name) + ": a " + (chosen.kind == patch_kind::multi ? "Multi" : "Single") +
+                " bank of 32 patches\n");
+    return exit_status::success;
+  });
+}
+
+}  // namespace k1
