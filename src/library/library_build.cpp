@@ -63,6 +63,9 @@ int build(const library_context& c, const std::vector<std::string>& words) {
   // name differs only in case is the one replaced.
   file_system files(c.current_directory.empty() ? std::filesystem::current_path() : c.current_directory);
   return reporting_failures(c, [&] {
+    if (is_catalogue_file(c.catalogue_path, files.resolve(file_name::from_disk(out_name)))) {
+      throw library_error(out_name, "is the catalogue: a bank is never saved over it");
+    }
     catalogue cat(open_catalogue_file(c.catalogue_path, catalogue_use::read, c.wait));
     const chosen_patches chosen = gather_patches(cat, ids, c.catalogue_path, out_name);
     if (!split->has("--force") && files.exists(file_name::from_disk(out_name))) {
