@@ -40,7 +40,8 @@ struct catalogue::statements {
         insert_file(db.prepare("INSERT INTO bank_file (path) VALUES (?1)")),
         file_places(db.prepare("SELECT bank, slot, patch_id FROM place WHERE file_id = ?1 ORDER BY bank, slot")),
         delete_places(db.prepare("DELETE FROM place WHERE file_id = ?1")),
-        insert_place(db.prepare("INSERT INTO place (file_id, bank, slot, patch_id, added) VALUES (?1, ?2, ?3, ?4, ?5)")),
+        insert_place(
+            db.prepare("INSERT INTO place (file_id, bank, slot, patch_id, added) VALUES (?1, ?2, ?3, ?4, ?5)")),
         search(db.prepare("SELECT id FROM patch WHERE instr(folded, ?1) > 0 AND (?2 IS NULL OR kind = ?2) "
                           "ORDER BY folded, kind, id")),
         summary(db.prepare("SELECT name, kind, (SELECT count(*) FROM place WHERE patch_id = ?1), record "

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "library/catalogue.h"
 #include "library/catalogue_schema.h"
-#include "library/schema_check.h"
 #include "library/library_error.h"
+#include "library/schema_check.h"
 #include "library/sqlite_transaction.h"
 #include "platform/files/unfinished_saves.h"
 
@@ -133,8 +133,7 @@ std::vector<open_way> ways_to_open(const std::string& path, catalogue_use use) {
 // A failure that another, more modest way of opening may get past.
 bool refused_for_want_of_rights(const sqlite_error& e) {
   const int primary = e.code() & 0xFF;
-  return primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM ||
-         primary == SQLITE_AUTH;
+  return primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_AUTH;
 }
 
 // Opens and reads the marks, the first thing read through SQLite, on the

@@ -80,14 +80,16 @@ std::string schema_difference(sqlite_database& db, int version) {
   for (const auto& [key, row] : found) {
     const auto it = made.find(key);
     if (it == made.end()) {
-      return std::string(not_ours) + "it holds " + (key.first == "index" ? "an " : "a ") + type_word(key.first) + " " + shown(key.second);
+      return std::string(not_ours) + "it holds " + (key.first == "index" ? "an " : "a ") + type_word(key.first) + " " +
+             shown(key.second);
     }
     if (it->second != row) {
       return std::string(not_ours) + "its " + type_word(key.first) + " " + shown(key.second) + " is altered";
     }
   }
   for (const auto& [key, row] : made) {
-    if (found.count(key) == 0) return std::string(not_ours) + "its " + type_word(key.first) + " " + shown(key.second) + " is missing";
+    if (found.count(key) == 0)
+      return std::string(not_ours) + "its " + type_word(key.first) + " " + shown(key.second) + " is missing";
   }
   return sequence_difference(db, made);
 }

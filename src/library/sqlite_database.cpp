@@ -6,8 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <utility>
 #include <thread>
+#include <utility>
 
 namespace k1 {
 namespace {
@@ -70,8 +70,7 @@ std::string file_uri(const std::string& path, std::string_view query) {
   return uri;
 }
 
-sqlite_database::sqlite_database(const std::string& path, open_mode mode, std::string_view uri_query)
-    : path_(path) {
+sqlite_database::sqlite_database(const std::string& path, open_mode mode, std::string_view uri_query) : path_(path) {
   const bool uri = !uri_query.empty();
   const std::string name = uri ? file_uri(path, uri_query) : path;
   const int flags = flags_for(mode) | (uri ? SQLITE_OPEN_URI : 0) | SQLITE_OPEN_EXRESCODE;

@@ -195,9 +195,8 @@ TEST_F(catalogue_files, a_catalogue_that_cannot_be_written_still_lists_and_searc
   const std::string path = (place / "library.sqlite").string();
   library_context c = context();
   c.catalogue_path = path;
-  ASSERT_EQ(run_with(c, {"add", write("A.K1", bank_file_of(0, 0, named_records("Kept", patch_kind::single, 1)))})
-                .status,
-            0);
+  ASSERT_EQ(
+      run_with(c, {"add", write("A.K1", bank_file_of(0, 0, named_records("Kept", patch_kind::single, 1)))}).status, 0);
   const bytes before = read(path);
   struct locked_place {
     const char* what;

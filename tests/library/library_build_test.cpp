@@ -192,7 +192,7 @@ TEST_F(building, a_bank_is_never_saved_over_the_catalogue_whatever_names_it) {
   const bytes before = read(catalogue_path());
   const std::string kept = contents();
   const std::vector<std::string> outs = {"library.sqlite", catalogue_path(), "LIBRARY.SQLITE",
-                                        "linked.k1",      "pointing.k1",    "library.sqlite-wal"};
+                                         "linked.k1",      "pointing.k1",    "library.sqlite-wal"};
   for (const std::string& out : outs) {
     SCOPED_TRACE(out);
     std::vector<std::string> args = build_args(out, ids(1, 32));

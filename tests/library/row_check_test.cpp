@@ -17,16 +17,14 @@ namespace fs = std::filesystem;
 
 struct bad_row {
   const char* what;
-  const char* sql;   // run on a catalogue of one bank, ids 1 to 32
-  const char* line;  // after "k1tonquill: PATH: is damaged: patch 3 "
+  const char* sql;     // run on a catalogue of one bank, ids 1 to 32
+  const char* line;    // after "k1tonquill: PATH: is damaged: patch 3 "
   bool reaches_build;  // build reads what the row holds
 };
 
 class bad_rows : public library_test {
  protected:
-  void SetUp() override {
-    bank = write("A.K1", bank_file_of(0, 0x00, named_records("Row", patch_kind::single, 1)));
-  }
+  void SetUp() override { bank = write("A.K1", bank_file_of(0, 0x00, named_records("Row", patch_kind::single, 1))); }
   std::vector<std::string> build_args() const {
     std::vector<std::string> args = {"build", "--force", "OUT.K1"};
     for (int id = 1; id <= 32; ++id) args.push_back(std::to_string(id));
@@ -97,7 +95,10 @@ TEST(row_checks, the_rows_add_writes_pass) {
   EXPECT_NE(place_fault("", "A-1"), "");
   EXPECT_NE(place_fault("II", "A-1"), "");
   EXPECT_NE(place_fault("I", "A-0"), "");
-  EXPECT_NE(name_fault("\xc2\x9b" "2J"), "") << "a C1 control";
+  EXPECT_NE(name_fault("\xc2\x9b"
+                       "2J"),
+            "")
+      << "a C1 control";
 }
 
 }  // namespace

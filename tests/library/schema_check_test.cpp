@@ -58,7 +58,8 @@ TEST_F(crafted_catalogues, a_schema_other_than_the_one_made_is_refused_unchanged
        "is not a patch library as this program makes it: its index \"patch_by_name\" is altered"},
       {"an index missing", "DROP INDEX place_by_patch",
        "is not a patch library as this program makes it: its index \"place_by_patch\" is missing"},
-      {"a table without its check", "PRAGMA writable_schema = ON; "
+      {"a table without its check",
+       "PRAGMA writable_schema = ON; "
        "UPDATE sqlite_schema SET sql = replace(sql, 'CHECK (kind IN (''single'', ''multi''))', '') "
        "WHERE name = 'patch'",
        "is not a patch library as this program makes it: its table \"patch\" is altered"},
