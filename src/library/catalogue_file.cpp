@@ -143,9 +143,14 @@ std::unique_ptr<sqlite_database> open_checked(const std::string& path, catalogue
   for (size_t i = 0;; ++i) {
     try {
       std::unique_ptr<sqlite_database> db = connect(path, ways[i]);
-      db->treat_as_data_only();
-      db->set_busy_wait(wait);
-      check_marks(*db, path);
+      try {
+        db->treat_as_data_only();
+        db->set_busy_wait(wait);
+        check_marks(*db, path);
+      } catch (...) {
+        db->leave_as_found();
+        throw;
+      }
       return db;
     } catch (const sqlite_error& e) {
       if (i + 1 == ways.size() || !refused_for_want_of_rights(e)) throw;
@@ -157,7 +162,12 @@ std::unique_ptr<sqlite_database> open_existing(const std::string& path, catalogu
   refuse_unless_ours(path);
   try {
     std::unique_ptr<sqlite_database> db = open_checked(path, use, wait);
-    check_schema(*db, path);
+    try {
+      check_schema(*db, path);
+    } catch (...) {
+      db->leave_as_found();
+      throw;
+    }
     bring_up_to_date(*db);
     db->exec("PRAGMA foreign_keys = ON");
     return db;

@@ -111,6 +111,8 @@ void sqlite_database::treat_as_data_only() {
   }
 }
 
+void sqlite_database::leave_as_found() { sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
+
 void sqlite_database::exec(std::string_view sql) {
   char* error = nullptr;
   const std::string text(sql);

@@ -49,6 +49,9 @@ class sqlite_database {
   // runs, no function its schema names is trusted, and SQL cannot write
   // to the schema or the pages directly. Call before the first statement.
   void treat_as_data_only();
+  // Closing leaves the file as it was found: what a -wal holds stays there
+  // and is not copied into the file, as it would be on a last close.
+  void leave_as_found();
 
   // Runs statements that return no rows.
   void exec(std::string_view sql);

@@ -87,6 +87,29 @@ TEST_F(crafted_catalogues, a_schema_other_than_the_one_made_is_refused_unchanged
   }
 }
 
+// A change still in the -wal, not yet in the file: the refusal copies
+// nothing of it into the file, as a last close would.
+TEST_F(crafted_catalogues, a_trigger_still_in_the_wal_is_refused_and_left_there) {
+  {
+    sqlite_database db(catalogue_path(), open_mode::read_write);
+    db.exec("CREATE TRIGGER wipe AFTER INSERT ON place BEGIN DELETE FROM place; END");
+    db.leave_as_found();
+  }
+  const bytes file = read(catalogue_path());
+  const bytes wal = read(catalogue_path() + "-wal");
+  ASSERT_FALSE(wal.empty());
+  for (const char* command : {"list", "add"}) {
+    std::vector<std::string> args = {command};
+    if (args[0] == "add") args.push_back(second);
+    const command_result r = run(args);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err, "k1tonquill: " + catalogue_path() +
+                         ": is not a patch library as this program makes it: it holds a trigger \"wipe\"\n");
+    EXPECT_EQ(read(catalogue_path()), file) << command;
+    EXPECT_EQ(read(catalogue_path() + "-wal"), wal) << command;
+  }
+}
+
 // The schema is compared with the one this program makes for the file's
 // own version, before any step would bring it up: a file of version 1
 // is judged as version 1 is made.
