@@ -7,6 +7,7 @@
 #include "exchange/bank_layout.h"
 #include "kit/key_characters.h"
 #include "library/bank_builder.h"
+#include "library/catalogue_file.h"
 #include "platform/files/dos_error.h"
 #include "platform/screen/cp437.h"
 
@@ -436,6 +437,10 @@ void library_browser::build_bank() {
     records.push_back(std::move(*r));
   }
   const std::vector<uint8_t> bytes = build_bank_bytes(marked_kind_, records);
+  if (is_catalogue_file(cat_, p_.m.files().resolve(name))) {
+    show_message("  " + name + " Not Saved: " + dos_error_text(dos_errors::path_file_access_error));
+    return;
+  }
   try {
     p_.m.files().save_replacing(name, bytes);
   } catch (const dos_error& e) {

@@ -5,6 +5,7 @@
 #include "cli/printable_text.h"
 #include "exchange/bank_file.h"
 #include "library/bank_builder.h"
+#include "library/catalogue_file.h"
 #include "platform/files/dos_error.h"
 #include "platform/files/file_system.h"
 
@@ -52,6 +53,9 @@ int run_library_build(command_context& c, const parsed_arguments& a) {
   // Names as the program's file layer takes them: an existing file whose
   // name differs only in case is the one replaced.
   return with_catalogue_failures(path, [&] {
+    if (is_catalogue_file(path, c.files.resolve(file_name::from_disk(out_name)))) {
+      fail_file(out_name, "is the catalogue: a bank is never saved over it");
+    }
     catalogue cat(open_catalogue(c, path, catalogue_use::read));
     const chosen_patches chosen = gather_patches(cat, ids, path, out_name);
     if (!a.has("--force") && c.files.exists(file_name::from_disk(out_name))) {

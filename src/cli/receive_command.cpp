@@ -12,6 +12,7 @@
 #include "cli/k1_station.h"
 #include "cli/progress_line.h"
 #include "exchange/receive_bank.h"
+#include "library/catalogue_file.h"
 
 namespace k1 {
 namespace {
@@ -23,6 +24,14 @@ const bank_kind& kind_from_argument(const std::string& word) {
   return *kind;
 }
 
+// The bank is never saved over the catalogue it is to go into.
+void refuse_the_catalogue(command_context& c, const std::string& catalogue, const std::string& file) {
+  const std::string path = catalogue.empty() ? default_library_path().value_or("") : catalogue;
+  if (is_catalogue_file(path, c.files.resolve(file_as_given(file)))) {
+    fail_file(file, "is the catalogue: a bank is never saved over it");
+  }
+}
+
 }  // namespace
 
 int run_receive(command_context& c, const parsed_arguments& a) {
@@ -31,6 +40,7 @@ int run_receive(command_context& c, const parsed_arguments& a) {
   const auto library = a.options.find("--library");
   const bool to_library = library != a.options.end();
   const link_choice choice = link_choice_of(a);
+  if (to_library) refuse_the_catalogue(c, library->second, file);
   // Asked before the K1 is, as the menus ask before they receive.
   check_new_file(c.files, file, a.has("--force"));
 

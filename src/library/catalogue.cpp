@@ -7,6 +7,8 @@
 
 #include "exchange/bank_file.h"
 #include "exchange/bank_layout.h"
+#include "library/library_error.h"
+#include "library/row_check.h"
 #include "platform/screen/cp437.h"
 
 namespace k1 {
@@ -18,6 +20,12 @@ std::string name_bytes(std::span<const uint8_t> record) {
 }
 
 patch_kind kind_of(const std::string& word) { return word == "multi" ? patch_kind::multi : patch_kind::single; }
+
+// A row that fails its check ends the command before it goes anywhere.
+void refuse_faulty(const sqlite_database& db, patch_id id, const std::string& fault) {
+  if (fault.empty()) return;
+  throw library_error(db.path(), "is damaged: patch " + std::to_string(id) + " " + fault);
+}
 
 // A place as add compares it: bank, slot, patch.
 using place_key = std::tuple<std::string, std::string, patch_id>;
@@ -32,14 +40,15 @@ struct catalogue::statements {
         insert_file(db.prepare("INSERT INTO bank_file (path) VALUES (?1)")),
         file_places(db.prepare("SELECT bank, slot, patch_id FROM place WHERE file_id = ?1 ORDER BY bank, slot")),
         delete_places(db.prepare("DELETE FROM place WHERE file_id = ?1")),
-        insert_place(db.prepare("INSERT INTO place (file_id, bank, slot, patch_id, added) VALUES (?1, ?2, ?3, ?4, ?5)")),
+        insert_place(
+            db.prepare("INSERT INTO place (file_id, bank, slot, patch_id, added) VALUES (?1, ?2, ?3, ?4, ?5)")),
         search(db.prepare("SELECT id FROM patch WHERE instr(folded, ?1) > 0 AND (?2 IS NULL OR kind = ?2) "
                           "ORDER BY folded, kind, id")),
-        summary(db.prepare("SELECT name, kind, (SELECT count(*) FROM place WHERE patch_id = ?1) "
+        summary(db.prepare("SELECT name, kind, (SELECT count(*) FROM place WHERE patch_id = ?1), record "
                            "FROM patch WHERE id = ?1")),
         places(db.prepare("SELECT f.path, p.bank, p.slot, p.added FROM place p JOIN bank_file f ON f.id = p.file_id "
                           "WHERE p.patch_id = ?1 ORDER BY f.path, p.bank, p.slot")),
-        record(db.prepare("SELECT record FROM patch WHERE id = ?1")),
+        record(db.prepare("SELECT kind, record FROM patch WHERE id = ?1")),
         remove(db.prepare("DELETE FROM patch WHERE id = ?1")),
         patches_of_file(db.prepare("SELECT DISTINCT patch_id FROM place WHERE file_id = ?1")),
         drop_file(db.prepare("DELETE FROM bank_file WHERE id = ?1")),
@@ -130,7 +139,17 @@ std::optional<patch_summary> catalogue::summary(patch_id id) {
   q.reset();
   q.bind(1, id);
   std::optional<patch_summary> out;
-  if (q.step()) out = patch_summary{id, q.column_text(0), kind_of(q.column_text(1)), int(q.column_integer(2))};
+  if (q.step()) {
+    const std::string name = q.column_text(0);
+    const std::string kind = q.column_text(1);
+    const long long places = q.column_integer(2);
+    const std::vector<uint8_t> record = q.column_blob(3);
+    q.reset();
+    refuse_faulty(*db_, id, kind_fault(kind));
+    refuse_faulty(*db_, id, name_fault(name));
+    refuse_faulty(*db_, id, record_fault(kind_of(kind), record));
+    out = patch_summary{id, name, kind_of(kind), int(places)};
+  }
   q.reset();
   return out;
 }
@@ -140,7 +159,12 @@ std::vector<patch_place> catalogue::places(patch_id id) {
   q.reset();
   q.bind(1, id);
   std::vector<patch_place> out;
-  while (q.step()) out.push_back({q.column_text(0), q.column_text(1), q.column_text(2), q.column_text(3)});
+  while (q.step()) {
+    out.push_back({q.column_text(0), q.column_text(1), q.column_text(2), q.column_text(3)});
+    const std::string fault = place_fault(out.back().bank, out.back().slot);
+    if (!fault.empty()) q.reset();
+    refuse_faulty(*db_, id, fault);
+  }
   q.reset();
   return out;
 }
@@ -150,7 +174,13 @@ std::optional<std::vector<uint8_t>> catalogue::record(patch_id id) {
   q.reset();
   q.bind(1, id);
   std::optional<std::vector<uint8_t>> out;
-  if (q.step()) out = q.column_blob(0);
+  if (q.step()) {
+    const std::string kind = q.column_text(0);
+    out = q.column_blob(1);
+    q.reset();
+    refuse_faulty(*db_, id, kind_fault(kind));
+    refuse_faulty(*db_, id, record_fault(kind_of(kind), *out));
+  }
   q.reset();
   return out;
 }

@@ -59,6 +59,7 @@ class catalogue {
   catalogue& operator=(const catalogue&) = delete;
 
   sqlite_database& db() { return *db_; }
+  const sqlite_database& db() const { return *db_; }
 
   // Takes in the blocks of the file at `path` (absolute, canonical). The
   // same contents as before change nothing; other contents replace the

@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <system_error>
+#include <vector>
 
+#include "library/catalogue.h"
 #include "library/catalogue_schema.h"
 #include "library/library_error.h"
+#include "library/schema_check.h"
 #include "library/sqlite_transaction.h"
 #include "platform/files/unfinished_saves.h"
 
@@ -73,10 +77,11 @@ void check_marks(sqlite_database& db, const std::string& path) {
   if (version > current_schema_version()) throw library_error(path, newer_version_text(version));
 }
 
-void check_tables(sqlite_database& db, const std::string& path) {
-  const long long tables = db.query_integer(
-      "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('patch', 'bank_file', 'place')");
-  if (tables != 3) throw library_error(path, "is damaged: its tables are missing");
+// Before anything else is read or written: the schema as this program
+// makes it for the file's version, and nothing more.
+void check_schema(sqlite_database& db, const std::string& path) {
+  const std::string difference = schema_difference(db, int(db.query_integer("PRAGMA user_version")));
+  if (!difference.empty()) throw library_error(path, difference);
 }
 
 void bring_up_to_date(sqlite_database& db) {
@@ -87,24 +92,83 @@ void bring_up_to_date(sqlite_database& db) {
   t.commit();
 }
 
-std::unique_ptr<sqlite_database> open_for(const std::string& path, catalogue_use use) {
-  try {
-    return std::make_unique<sqlite_database>(path, open_mode::read_write);
-  } catch (const sqlite_error&) {
-    // A catalogue the user may only read still serves a list.
-    if (use == catalogue_use::write) throw;
-    return std::make_unique<sqlite_database>(path, open_mode::read_only);
+// How a catalogue is opened: by its name, for reading and writing where
+// the system allows; read-only through a URI this program writes, which
+// in WAL mode still wants a -shm file it can make or share; immutable,
+// which wants nothing beside the file and takes it as it stands.
+enum class open_way { by_name, read_only, immutable };
+
+std::unique_ptr<sqlite_database> connect(const std::string& path, open_way way) {
+  switch (way) {
+    case open_way::by_name: return std::make_unique<sqlite_database>(plain_file_name(path), open_mode::read_write);
+    case open_way::read_only: return std::make_unique<sqlite_database>(path, open_mode::read_only, "mode=ro");
+    case open_way::immutable: return std::make_unique<sqlite_database>(path, open_mode::read_only, "immutable=1");
+  }
+  throw std::logic_error("open_way");
+}
+
+bool writable_by_anyone(const fs::path& path) {
+  std::error_code ec;
+  const fs::perms p = fs::status(path, ec).permissions();
+  if (ec) return false;
+  return (p & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) != fs::perms::none;
+}
+
+// The ways to try, in order. A file or directory no one may write is not
+// opened for writing at all (which the superuser could, and would leave
+// -wal and -shm files where the owner wants none); where nothing can be
+// made beside the file and no -wal is there, the file is all there is.
+std::vector<open_way> ways_to_open(const std::string& path, catalogue_use use) {
+  if (use == catalogue_use::write) return {open_way::by_name};
+  const fs::path file = fs::absolute(path);
+  const bool file_writable = writable_by_anyone(file);
+  const bool directory_writable = writable_by_anyone(file.parent_path());
+  std::error_code ec;
+  const bool has_wal = fs::exists(file.string() + "-wal", ec);
+  if (!directory_writable && !has_wal) return {open_way::immutable};
+  if (!directory_writable || !file_writable) return {open_way::read_only, open_way::immutable};
+  return {open_way::by_name, open_way::read_only, open_way::immutable};
+}
+
+// A failure that another, more modest way of opening may get past.
+bool refused_for_want_of_rights(const sqlite_error& e) {
+  const int primary = e.code() & 0xFF;
+  return primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_AUTH;
+}
+
+// Opens and reads the marks, the first thing read through SQLite, on the
+// first way that gets that far.
+std::unique_ptr<sqlite_database> open_checked(const std::string& path, catalogue_use use, const busy_wait& wait) {
+  const std::vector<open_way> ways = ways_to_open(path, use);
+  for (size_t i = 0;; ++i) {
+    try {
+      std::unique_ptr<sqlite_database> db = connect(path, ways[i]);
+      try {
+        db->treat_as_data_only();
+        db->set_busy_wait(wait);
+        check_marks(*db, path);
+      } catch (...) {
+        db->leave_as_found();
+        throw;
+      }
+      return db;
+    } catch (const sqlite_error& e) {
+      if (i + 1 == ways.size() || !refused_for_want_of_rights(e)) throw;
+    }
   }
 }
 
 std::unique_ptr<sqlite_database> open_existing(const std::string& path, catalogue_use use, const busy_wait& wait) {
   refuse_unless_ours(path);
   try {
-    std::unique_ptr<sqlite_database> db = open_for(path, use);
-    db->set_busy_wait(wait);
-    check_marks(*db, path);
+    std::unique_ptr<sqlite_database> db = open_checked(path, use, wait);
+    try {
+      check_schema(*db, path);
+    } catch (...) {
+      db->leave_as_found();
+      throw;
+    }
     bring_up_to_date(*db);
-    check_tables(*db, path);
     db->exec("PRAGMA foreign_keys = ON");
     return db;
   } catch (const sqlite_error& e) {
@@ -152,7 +216,7 @@ void create_catalogue(const fs::path& target) {
   std::error_code ec;
   try {
     {
-      sqlite_database db(temp.string(), open_mode::read_write_create);
+      sqlite_database db(plain_file_name(temp.string()), open_mode::read_write_create);
       // WAL where the file system has what it needs; otherwise SQLite
       // stays with its rollback journal, which serves as well, slower.
       db.query_text("PRAGMA journal_mode = WAL");
@@ -210,6 +274,32 @@ std::unique_ptr<sqlite_database> open_catalogue_file(const std::string& path, ca
   }
   if (missing) create_catalogue(path);
   return open_existing(path, use, wait);
+}
+
+namespace {
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec) && !ec) return true;
+  // A file not made yet is the same by its name, links resolved.
+  std::error_code ec_a, ec_b;
+  const fs::path name_a = fs::weakly_canonical(fs::absolute(a, ec_a), ec_a);
+  const fs::path name_b = fs::weakly_canonical(fs::absolute(b, ec_b), ec_b);
+  return !ec_a && !ec_b && name_a == name_b;
+}
+
+}  // namespace
+
+bool is_catalogue_file(const std::string& catalogue_path, const std::filesystem::path& candidate) {
+  if (catalogue_path.empty() || candidate.empty()) return false;
+  for (const char* beside : {"", "-wal", "-shm", "-journal"}) {
+    if (same_file(catalogue_path + beside, candidate)) return true;
+  }
+  return false;
+}
+
+bool is_catalogue_file(const catalogue& cat, const std::filesystem::path& candidate) {
+  return is_catalogue_file(cat.db().file_name(), candidate);
 }
 
 std::string catalogue_failure_text(const sqlite_error& e) {

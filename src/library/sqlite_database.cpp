@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <thread>
+#include <utility>
 
 namespace k1 {
 namespace {
@@ -42,8 +44,37 @@ void check_sqlite(sqlite3* db, int result, std::string_view doing) {
   throw sqlite_error(code, std::string(doing) + ": " + why);
 }
 
-sqlite_database::sqlite_database(const std::string& path, open_mode mode) : path_(path) {
-  const int result = sqlite3_open_v2(path.c_str(), &db_, flags_for(mode) | SQLITE_OPEN_EXRESCODE, nullptr);
+std::string plain_file_name(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return "./" + path;
+  return path;
+}
+
+std::string file_uri(const std::string& path, std::string_view query) {
+  static const char digits[] = "0123456789ABCDEF";
+  // An absolute name gets the empty authority, so "//x" stays a path.
+  std::string uri = !path.empty() && path.front() == '/' ? "file://" : "file:";
+  for (const char ch : path) {
+    const auto byte = uint8_t(ch);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                       byte == '/' || byte == '.' || byte == '-' || byte == '_' || byte == '~';
+    if (plain) {
+      uri += ch;
+    } else {
+      uri += '%';
+      uri += digits[byte >> 4];
+      uri += digits[byte & 15];
+    }
+  }
+  uri += '?';
+  uri += query;
+  return uri;
+}
+
+sqlite_database::sqlite_database(const std::string& path, open_mode mode, std::string_view uri_query) : path_(path) {
+  const bool uri = !uri_query.empty();
+  const std::string name = uri ? file_uri(path, uri_query) : path;
+  const int flags = flags_for(mode) | (uri ? SQLITE_OPEN_URI : 0) | SQLITE_OPEN_EXRESCODE;
+  const int result = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (result != SQLITE_OK) {
     // A handle comes back even on failure, holding the reason.
     const std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(result);
@@ -58,6 +89,29 @@ sqlite_database::~sqlite_database() {
   // Statements are owned by their objects, which end before the database.
   sqlite3_close(db_);
 }
+
+std::string sqlite_database::file_name() const {
+  const char* name = sqlite3_db_filename(db_, "main");
+  return name != nullptr ? name : "";
+}
+
+bool sqlite_database::read_only() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
+void sqlite_database::treat_as_data_only() {
+  const std::array<std::pair<int, int>, 4> settings = {{
+      {SQLITE_DBCONFIG_DEFENSIVE, 1},
+      {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+      {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+      {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+  }};
+  for (const auto& [option, value] : settings) {
+    int now = -1;
+    check_sqlite(db_, sqlite3_db_config(db_, option, value, &now), "configure");
+    if (now != value) throw sqlite_error(SQLITE_MISUSE, "configure: this SQLite cannot keep a file to data only");
+  }
+}
+
+void sqlite_database::leave_as_found() { sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
 
 void sqlite_database::exec(std::string_view sql) {
   char* error = nullptr;

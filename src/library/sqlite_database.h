@@ -22,15 +22,36 @@ struct busy_wait {
 
 enum class open_mode { read_only, read_write, read_write_create };
 
+// The name SQLite reads as the file `path` and nothing else: never a URI,
+// never ":memory:", never a temporary database (a relative name that SQLite
+// would read otherwise gets "./" before it).
+std::string plain_file_name(const std::string& path);
+// "file:PATH?QUERY" with PATH percent-escaped.
+std::string file_uri(const std::string& path, std::string_view query);
+
 class sqlite_database {
  public:
   // ":memory:" opens a private database that lives as long as the object.
-  sqlite_database(const std::string& path, open_mode mode);
+  // With a `uri_query` ("mode=ro", "immutable=1") the file `path` is opened
+  // through a URI this program writes, whatever the path holds.
+  sqlite_database(const std::string& path, open_mode mode, std::string_view uri_query = {});
   ~sqlite_database();
   sqlite_database(const sqlite_database&) = delete;
   sqlite_database& operator=(const sqlite_database&) = delete;
 
   const std::string& path() const { return path_; }
+  // The database file's absolute name as SQLite has it; empty for one in memory.
+  std::string file_name() const;
+  // Opened read-only, or could not be opened for writing.
+  bool read_only() const;
+
+  // A file from outside is only data: no trigger or view it holds ever
+  // runs, no function its schema names is trusted, and SQL cannot write
+  // to the schema or the pages directly. Call before the first statement.
+  void treat_as_data_only();
+  // Closing leaves the file as it was found: what a -wal holds stays there
+  // and is not copied into the file, as it would be on a last close.
+  void leave_as_found();
 
   // Runs statements that return no rows.
   void exec(std::string_view sql);

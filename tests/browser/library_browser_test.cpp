@@ -255,6 +255,22 @@ TEST_F(browser, an_existing_name_is_asked_about_and_no_keeps_the_file_and_asks_a
   EXPECT_EQ(h.tm.dir.read("KEEP.K1"), bank_file_of(0, 0, expected));
 }
 
+// The bank is never saved over the catalogue the browser has open.
+TEST_F(browser, a_bank_named_like_the_catalogue_is_not_saved_and_the_catalogue_stays) {
+  const bytes before = h.tm.dir.read("library.sqlite");
+  h.type("piano");
+  press_times(special_key(scan::insert), 32);
+  h.press(function_key(2)).type("library.sqlite").enter().type("Y").enter();
+  h.check([&] {
+    // The message box wraps its text at 28 columns.
+    EXPECT_TRUE(shows("library.sqlite Not Saved:")) << h.row(16);
+    EXPECT_TRUE(shows("Path/File Access Error")) << h.row(17);
+    EXPECT_EQ(h.tm.dir.read("library.sqlite"), before);
+  });
+  browse();
+  EXPECT_EQ(h.tm.dir.read("library.sqlite"), before);
+}
+
 TEST_F(browser, f3_sends_the_built_bank_with_the_target_menu_and_the_k1_holds_the_patches) {
   h.press(function_key(3));
   h.check([&] { EXPECT_TRUE(shows("  Build a bank first (F2)!")); });

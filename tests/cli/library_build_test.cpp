@@ -183,5 +183,33 @@ TEST_F(building, every_command_prints_its_help) {
   EXPECT_NE(r.out.find("build [--force] OUT.K1 ID..."), std::string::npos);
 }
 
+// Every name that ends at the catalogue or a file SQLite keeps beside it:
+// the same name, another case of it, a hard link, a symbolic link, the
+// -wal not there yet. The catalogue stays as it was.
+TEST_F(building, a_bank_is_never_saved_over_the_catalogue_whatever_names_it) {
+  fs::create_hard_link(catalogue_path(), dir.path() / "linked.k1");
+  fs::create_symlink(catalogue_path(), dir.path() / "pointing.k1");
+  const bytes before = read(catalogue_path());
+  const std::string kept = contents();
+  const std::vector<std::string> outs = {"library.sqlite", catalogue_path(), "LIBRARY.SQLITE",
+                                         "linked.k1",      "pointing.k1",    "library.sqlite-wal"};
+  for (const std::string& out : outs) {
+    SCOPED_TRACE(out);
+    std::vector<std::string> args = build_args(out, ids(1, 32));
+    args.insert(args.begin() + 1, "--force");
+    const command_result r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "k1tonquill: " + out + ": is the catalogue: a bank is never saved over it\n");
+    EXPECT_EQ(read(catalogue_path()), before);
+  }
+  // A read-only look may leave SQLite's own -wal; never a bank there.
+  const bytes wal = read((dir.path() / "library.sqlite-wal").string());
+  EXPECT_TRUE(wal.empty() || wal.front() != 0xF0);
+  EXPECT_EQ(contents(), kept);
+  // Beside it, under another name, a bank is built as ever.
+  EXPECT_EQ(run(build_args("library.k1", ids(1, 32))).status, 0);
+}
+
 }  // namespace
 }  // namespace k1::testing

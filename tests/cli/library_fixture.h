@@ -24,6 +24,7 @@ struct library_context {
   std::function<void(const std::string& path)> after_each_file;
   size_t out_room = std::string::npos;  // standard output fails past it
   browser_door open_browser;            // null: no full screen
+  std::string catalogue_path;           // empty: the test's own
 };
 
 class library_test : public ::testing::Test {
@@ -47,7 +48,8 @@ class library_test : public ::testing::Test {
   // `k1tonquill library --library=CATALOGUE ARGS...`, in the test directory.
   command_result run(const std::vector<std::string>& args) { return run_with(context(), args); }
   command_result run_with(const library_context& l, const std::vector<std::string>& args) {
-    std::vector<std::string> words = {"library", "--library=" + catalogue_path()};
+    const std::string catalogue = l.catalogue_path.empty() ? catalogue_path() : l.catalogue_path;
+    std::vector<std::string> words = {"library", "--library=" + catalogue};
     words.insert(words.end(), args.begin(), args.end());
     return run_tool(l, words);
   }

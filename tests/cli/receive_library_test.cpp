@@ -70,6 +70,23 @@ TEST_F(receive_library, a_catalogue_that_is_refused_fails_the_run_after_the_save
   EXPECT_EQ(read("foreign.sqlite"), (std::vector<uint8_t>{'n', 'o', 't', ' ', 's', 'q', 'l'}));
 }
 
+// The bank FILE is never the catalogue it is to go into, whatever names
+// it: the refusal comes before the K1 is asked, and the catalogue stays.
+TEST_F(receive_library, a_bank_is_never_saved_over_the_catalogue_it_goes_into) {
+  ASSERT_EQ(run({"receive", "multi", "m.k1", "--library=" + catalogue_file(), "--emulate"}).status, 0);
+  std::filesystem::create_hard_link(catalogue_file(), dir.path() / "linked.k1");
+  const std::vector<uint8_t> before = read("patches.sqlite");
+  const std::vector<std::string> names = {"patches.sqlite", catalogue_file(), "linked.k1"};
+  for (const std::string& file : names) {
+    SCOPED_TRACE(file);
+    const testing::command_result r =
+        run({"receive", "single-i", file, "--force", "--library=" + catalogue_file(), "--emulate"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "k1tonquill: " + file + ": is the catalogue: a bank is never saved over it\n");
+    EXPECT_EQ(read("patches.sqlite"), before);
+  }
+}
+
 TEST_F(receive_library, library_runs_from_the_command_table_with_its_own_words) {
   write("a.k1", testing::factory_bank_file(0, 0x00));
   const std::string a = (dir.path() / "a.k1").string();

@@ -185,5 +185,85 @@ TEST_F(catalogue_files, the_default_place_follows_xdg_data_home_when_absolute_el
   }
 }
 
+// Permission bits stop no superuser, so what is checked is the way the
+// file is opened: read-only, and with nothing made beside it where its
+// directory cannot be written. As any other user the list would fail
+// without it ("cannot be written").
+TEST_F(catalogue_files, a_catalogue_that_cannot_be_written_still_lists_and_searches) {
+  const fs::path place = dir.path() / "kept";
+  fs::create_directory(place);
+  const std::string path = (place / "library.sqlite").string();
+  library_context c = context();
+  c.catalogue_path = path;
+  ASSERT_EQ(
+      run_with(c, {"add", write("A.K1", bank_file_of(0, 0, named_records("Kept", patch_kind::single, 1)))}).status, 0);
+  const bytes before = read(path);
+  struct locked_place {
+    const char* what;
+    fs::path locked;
+    fs::perms perms;
+  };
+  const locked_place cases[] = {
+      {"a file no one may write", path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+      {"a directory no one may write", place, fs::perms::owner_read | fs::perms::owner_exec},
+  };
+  for (const locked_place& l : cases) {
+    SCOPED_TRACE(l.what);
+    const fs::perms was = fs::status(l.locked).permissions();
+    fs::permissions(l.locked, l.perms);
+    std::vector<fs::path> beside;
+    for (const auto& e : fs::directory_iterator(place)) beside.push_back(e.path());
+    {
+      const std::unique_ptr<sqlite_database> db = open_catalogue_file(path, catalogue_use::read);
+      EXPECT_TRUE(db->read_only());
+      EXPECT_EQ(db->query_integer("SELECT count(*) FROM patch"), 32);
+    }
+    const command_result listed = run_with(c, {"list", "--search", "kept 3"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("Kept 3 "), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("Kept 32"), std::string::npos) << listed.out;
+    std::vector<fs::path> after;
+    for (const auto& e : fs::directory_iterator(place)) after.push_back(e.path());
+    if (l.locked == place) {
+      EXPECT_EQ(after, beside) << "nothing made beside the file";
+    }
+    fs::permissions(l.locked, was);
+    EXPECT_EQ(read(path), before);
+  }
+  // Where it can be written it is opened for writing, as add needs.
+  EXPECT_FALSE(open_catalogue_file(path, catalogue_use::read)->read_only());
+}
+
+// SQLite would read "file:..." as a URI and ":memory:" as a database in
+// memory; a name the user gives is always a file of that name.
+TEST_F(catalogue_files, a_catalogue_named_like_a_uri_or_memory_is_a_file_of_that_name) {
+  const fs::path start = fs::current_path();
+  fs::current_path(dir.path());
+  const std::string bank = write("A.K1", bank_file_of(0, 0, named_records("Named", patch_kind::single, 1)));
+  for (const char* name : {"file:x.sqlite", ":memory:", "file:y.sqlite?mode=memory&cache=shared"}) {
+    SCOPED_TRACE(name);
+    library_context c = context();
+    c.catalogue_path = name;
+    const command_result added = run_with(c, {"add", bank});
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / name));
+    const command_result listed = run_with(c, {"list", "--search", "named 7"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("Named 7"), std::string::npos) << listed.out;
+    EXPECT_EQ(contents_of((dir.path() / name).string()).find("Named 7") != std::string::npos, true);
+  }
+  fs::current_path(start);
+}
+
+TEST(sqlite_names, a_plain_name_is_never_a_uri_and_a_uri_escapes_the_path) {
+  EXPECT_EQ(plain_file_name("file:x"), "./file:x");
+  EXPECT_EQ(plain_file_name(":memory:"), "./:memory:");
+  EXPECT_EQ(plain_file_name("/tmp/file:x"), "/tmp/file:x");
+  EXPECT_EQ(plain_file_name("lib.sqlite"), "lib.sqlite");
+  EXPECT_EQ(file_uri("/a b/c?d#e%f", "mode=ro"), "file:///a%20b/c%3Fd%23e%25f?mode=ro");
+  EXPECT_EQ(file_uri("//x/y", "immutable=1"), "file:////x/y?immutable=1");
+  EXPECT_EQ(file_uri("file:z", "mode=ro"), "file:file%3Az?mode=ro");
+}
+
 }  // namespace
 }  // namespace k1::testing
