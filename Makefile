@@ -9,7 +9,7 @@ CONFIGURE  = cmake -S . -G Ninja -DK1_WERROR=ON
 # Whether a build directory was configured with the test suite.
 has_tests  = grep -qs '^K1_TESTS:BOOL=ON' $(1)/CMakeCache.txt
 
-.PHONY: all deps deps-run program build build-asan run install test test-normal test-asan bench fuzz pictures lint clean
+.PHONY: all deps deps-run program program-only build build-asan run install deb test test-normal test-asan bench fuzz pictures lint clean
 
 all: build
 
@@ -22,16 +22,27 @@ deps-run:
 # The first run builds the program alone; the test suite joins the same
 # build directory later, when `make test` asks for it.
 program: deps-run
+	@$(MAKE) --no-print-directory program-only
+
+# The program built with the packages as they are: nothing is installed.
+program-only:
 	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK1_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target k1tonquill
 
 run: program
 	./$(BUILD)/k1tonquill --emulate
 
-# The stripped program, its manual page and the README under PREFIX
-# (DESTDIR, when set, goes in front of it).
-install: program
+# The stripped program, its manual page, the bash completion and the
+# documents under PREFIX (DESTDIR, when set, goes in front of it). It
+# builds and installs and never runs apt-get: a missing package stops
+# the configure with CMake's message.
+install: program-only
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the same files under /usr, in $(BUILD)/packages;
+# its dependencies come from dpkg-shlibdeps (dpkg-dev).
+deb: program-only
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/packages
 
 build: deps
 	@$(call has_tests,$(BUILD)) || $(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK1_TESTS=ON

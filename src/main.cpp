@@ -18,6 +18,7 @@
 #include "platform/machine/machine.h"
 #include "platform/pc/link_choice.h"
 #include "platform/pc/pc_parts.h"
+#include "platform/pc/standard_descriptors.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/terminal/terminal_restore.h"
 #include "program/program.h"
@@ -120,6 +121,8 @@ std::optional<int> run_subcommand(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a port must never take a closed 0, 1 or 2.
+  if (!k1::open_closed_standard_descriptors()) return status_failed;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   // A subcommand is the first argument exactly as typed; it never reaches
   // the full screen's options or the command-line text.

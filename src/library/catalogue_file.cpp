@@ -16,6 +16,7 @@
 #include "library/library_error.h"
 #include "library/schema_check.h"
 #include "library/sqlite_transaction.h"
+#include "platform/environment/environment_variables.h"
 #include "platform/files/unfinished_saves.h"
 
 namespace k1 {
@@ -246,20 +247,21 @@ void create_catalogue(const fs::path& target) {
 }  // namespace
 
 std::optional<std::string> default_library_path(const environment_lookup& env) {
-  const std::optional<std::string> data_home = env("XDG_DATA_HOME");
+  const std::optional<std::string> data_home = env(environment::data_home.name);
   if (data_home && !data_home->empty() && data_home->front() == '/') {
     return (fs::path(*data_home) / "k1tonquill" / "library.sqlite").string();
   }
-  const std::optional<std::string> home = env("HOME");
+  const std::optional<std::string> home = env(environment::home.name);
   if (!home || home->empty()) return std::nullopt;
   return (fs::path(*home) / ".local" / "share" / "k1tonquill" / "library.sqlite").string();
 }
 
 std::optional<std::string> default_library_path() {
   return default_library_path([](const std::string& name) -> std::optional<std::string> {
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
+    for (const environment_variable* v : environment_variables) {
+      if (name == v->name) return environment_value(*v);
+    }
+    return std::nullopt;
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/environment/environment_variables.h"
+
 namespace k1 {
 namespace {
 
@@ -96,13 +98,47 @@ constexpr const char* usage_options =
     "  S FILE...            send up to eight bank files at start-up, then offer\n"
     "                       the exit dialog\n";
 
-constexpr const char* usage_environment =
-    "\n"
-    "Environment:\n"
-    "  K1TONQUILL_MIDI      the port used without --midi or --emulate\n"
-    "  NO_COLOR             when set and not empty, the monochrome screen\n"
-    "  TERM                 the terminal type\n"
-    "  LC_ALL, LANG         a UTF-8 locale shows the frames and blocks as drawn\n";
+constexpr size_t help_width = 80;
+constexpr size_t help_text_column = 23;
+
+// "  NAME   what it means", the meaning wrapped at the help's width and
+// begun on a line of its own when the names fill the column.
+std::string environment_entry(const environment_variable& v) {
+  std::string entry = std::string("  ") + v.shown;
+  size_t column = entry.size();
+  if (column + 1 > help_text_column) {
+    entry += "\n";
+    column = 0;
+  }
+  entry.append(help_text_column - column, ' ');
+  column = help_text_column;
+  std::string_view words = v.meaning;
+  bool first = true;
+  while (!words.empty()) {
+    const size_t blank = words.find(' ');
+    const std::string_view word = words.substr(0, blank);
+    words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+    if (!first && column + 1 + word.size() > help_width) {
+      entry += "\n" + std::string(help_text_column, ' ');
+      column = help_text_column;
+      first = true;
+    }
+    if (!first) {
+      entry += ' ';
+      ++column;
+    }
+    entry += word;
+    column += word.size();
+    first = false;
+  }
+  return entry + "\n";
+}
+
+std::string usage_environment() {
+  std::string text = "\nEnvironment:\n";
+  for (const environment_variable* v : environment_variables) text += environment_entry(*v);
+  return text;
+}
 
 constexpr const char* usage_notes =
     "\n"
@@ -117,7 +153,7 @@ constexpr const char* usage_notes =
 }  // namespace
 
 std::string usage_text(const std::string& commands) {
-  return std::string(usage_synopsis) + usage_options + commands + usage_environment + usage_notes;
+  return std::string(usage_synopsis) + usage_options + commands + usage_environment() + usage_notes;
 }
 
 std::string version_text() { return "k1tonquill 2.0\n"; }

@@ -168,6 +168,22 @@ TEST_F(commands_on_k1emu, all_data_goes_out_to_the_card_and_comes_back_the_same)
   EXPECT_EQ(back, there);
 }
 
+// Started with standard input (and output) closed, as `<&-` leaves it:
+// the port opened must not take descriptor 0 and be refused as the
+// program's own terminal.
+TEST_F(commands_on_k1emu, a_receive_started_with_its_standard_descriptors_closed_still_reaches_the_k1) {
+  ASSERT_NO_FATAL_FAILURE(start_k1());
+  for (const std::string closing : {"<&-", "<&- >&-"}) {
+    SCOPED_TRACE(closing);
+    const std::string file = path("closed" + std::to_string(closing.size()) + ".k1");
+    const finished_run r = run_to_end("/bin/sh", {"-c", "exec \"$0\" receive single-I \"$1\" --midi \"$2\" " + closing,
+                                                  built_program().string(), file, k1().device()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  }
+}
+
 TEST_F(commands_on_k1emu, a_protected_k1_is_named_on_standard_error_with_status_1) {
   ASSERT_NO_FATAL_FAILURE(start_k1("protect"));
   ASSERT_EQ(run({"receive", "multi", path("multi.k1")}).status, 0);

@@ -75,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "k1tonquill: --midi /dev/null: not a MIDI port or serial line"},
         refused_port{"the_controlling_terminal", "PROGRAM --midi /dev/tty",
                      "k1tonquill: --midi /dev/tty: the program's own terminal, not a MIDI port"},
+        // Without a controlling terminal /dev/tty does not open at all.
+        refused_port{"the_controlling_terminal_of_a_program_without_one", "setsid -w PROGRAM --midi /dev/tty",
+                     "k1tonquill: --midi /dev/tty: not a serial line or MIDI port"},
+        refused_port{"the_pty_multiplexer", "PROGRAM --midi /dev/ptmx",
+                     "k1tonquill: --midi /dev/ptmx: not a serial line or MIDI port"},
         refused_port{"the_terminal_on_standard_input", "PROGRAM --midi /dev/stdin",
                      "k1tonquill: --midi /dev/stdin: the program's own terminal, not a MIDI port"}),
     [](const ::testing::TestParamInfo<refused_port>& e) { return std::string(e.param.title); });

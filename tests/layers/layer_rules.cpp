@@ -51,13 +51,16 @@ const layer_rules& project_rules() {
                .builds_on = {"platform/screen", "platform/input", "platform/clock", "platform/files", "platform/bus"}},
               // The card speaks to the MIDI link on its far side.
               {.folder = "platform/bus", .builds_on = {"platform/links", "platform/clock"}},
-              {.folder = "platform/links", .builds_on = {"platform/clock"}},
+              // The links read the port's variable from the environment's table.
+              {.folder = "platform/links", .builds_on = {"platform/clock", "platform/environment"}},
               // File names are CP437 in the program: the code page lives with
               // the screen.
               {.folder = "platform/files", .builds_on = {"platform/screen"}},
               {.folder = "platform/input", .builds_on = {}},
               {.folder = "platform/screen", .builds_on = {}},
               {.folder = "platform/clock", .builds_on = {}},
+              // The environment variables the program reads, in one table.
+              {.folder = "platform/environment", .builds_on = {}},
               // Text for other programs to read: JSON strings.
               {.folder = "platform/text", .builds_on = {}},
           },

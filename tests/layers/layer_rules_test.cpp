@@ -107,12 +107,13 @@ const planted_case planted_cases[] = {
                {"shell/startup.cpp", "#include \"shell/startup.h\"\n\n#include \"screens/send_menu.h\"\n"},
                {"shell/startup.h", "#pragma once\n"}},
      .problems = {"src/shell/startup.cpp:3: #include \"screens/send_menu.h\" reaches screens/, but shell/ may "
-                  "include only exchange/, kit/, mpu/, platform/bus/, platform/clock/, platform/files/, "
-                  "platform/input/, platform/links/, platform/machine/, platform/pc/, platform/screen/, program/"}},
+                  "include only exchange/, kit/, mpu/, platform/bus/, platform/clock/, platform/environment/, "
+                  "platform/files/, platform/input/, platform/links/, platform/machine/, platform/pc/, "
+                  "platform/screen/, program/"}},
     {.name = "the_kit_reaching_the_driver",
      .files = {{"kit/frames.cpp", "  #  include \"mpu/mpu_driver.h\"\n"}, {"mpu/mpu_driver.h", ""}},
      .problems = {"src/kit/frames.cpp:1: #include \"mpu/mpu_driver.h\" reaches mpu/, but kit/ may include only "
-                  "platform/bus/, platform/clock/, platform/files/, platform/input/"}},
+                  "platform/bus/, platform/clock/, platform/environment/, platform/files/, platform/input/"}},
     {.name = "a_flow_reaching_the_terminal",
      .files = {{"screens/a.cpp", "#include \"platform/terminal/terminal_host.h\"\n"},
                {"platform/terminal/terminal_host.h", ""}},

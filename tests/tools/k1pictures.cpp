@@ -2,20 +2,32 @@
 // against the built-in emulated K1, and writes each screen as an SVG
 // picture in its own colours and glyphs.
 //
-//   k1pictures PROGRAM OUTPUT_DIRECTORY
+//   k1pictures PROGRAM OUTPUT_DIRECTORY [WORK_DIRECTORY]
 //
 // Each screen is written only once the text that marks it shows; when one
 // never does, the screen as it stands is printed and the exit status is 1.
+// Two runs write the same pictures: the banks are received into a folder
+// of a fixed name (WORK_DIRECTORY, or k1-banks in the temporary folder),
+// given a fixed time, and added to the library at that time.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "library/catalogue.h"
+#include "library/catalogue_file.h"
+#include "library/sqlite_transaction.h"
 #include "pty_program.h"
 #include "screen_svg.h"
 
@@ -29,6 +41,9 @@ using bench::terminal_cell;
 constexpr int rows = 25;
 constexpr int columns = 80;
 constexpr double wait_limit = 20.0;
+// 2024-05-01 10:00 UTC: the time of every bank the pictures show.
+constexpr time_t shown_time = 1714557600;
+constexpr const char* shown_timestamp = "2024-05-01T10:00:00Z";
 
 const std::string enter = "\r";
 const std::string down = "\x1b[B";
@@ -97,8 +112,11 @@ class walk {
     if (!p_.pump_until([&] { return main_menu_drawn(p_); }, wait_limit)) fail("the main menu never came back");
     p_.settle(0.15);
   }
+  // Saved whole (a save is renamed into place), then given the shown time.
   void wait_for_file(const std::string& name) {
     if (!p_.pump_until([&] { return fs::exists(work_ / name); }, wait_limit)) fail(name + " was never saved");
+    const timespec times[2] = {{shown_time, 0}, {shown_time, 0}};
+    if (utimensat(AT_FDCWD, (work_ / name).c_str(), times, 0) != 0) fail(name + ": its time cannot be set");
   }
   void press(const std::string& keys) {
     p_.send(keys);
@@ -203,11 +221,20 @@ void walk_the_screens(walk& w) {
 
 // The patch library's browser over the banks the walk received.
 void walk_the_library(const std::string& program, const fs::path& work, const fs::path& out) {
-  const std::string catalogue = (work / "library.sqlite").string();
-  const std::string add = "'" + program + "' library --library '" + catalogue + "' add '" + (work / "PIANOS.K1").string() +
-                          "' '" + (work / "LEADS.K1").string() + "' > /dev/null";
-  if (std::system(add.c_str()) != 0) throw std::runtime_error("library add failed: " + add);
-  walk w(program, work, out, {"library", "--library", catalogue});
+  const std::string catalogue_path = (work / "library.sqlite").string();
+  {
+    catalogue into(open_catalogue_file(catalogue_path, catalogue_use::write));
+    sqlite_transaction t(into.db());
+    for (const char* bank : {"PIANOS.K1", "LEADS.K1"}) {
+      const fs::path path = fs::canonical(work / bank);
+      std::ifstream in(path, std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const bank_added r = into.add_bank(path.string(), bytes, shown_timestamp);
+      if (!r.ok()) throw std::runtime_error("library add of " + path.string() + ": " + r.refusal);
+    }
+    t.commit();
+  }
+  walk w(program, work, out, {"library", "--library", catalogue_path});
   w.wait_for("Places");
   w.type("piano");
   w.press(down);
@@ -220,20 +247,47 @@ void walk_the_library(const std::string& program, const fs::path& work, const fs
 }  // namespace
 }  // namespace k1::pictures
 
+namespace {
+
+void empty_work_directory(const std::filesystem::path& work) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(work, ec)) std::filesystem::remove_all(entry.path(), ec);
+}
+
+// The folder the banks are received into, fixed so that its name in the
+// pictures is: made if missing, else taken only when it is a directory of
+// this user's (not a link), and held under a lock while the walk runs.
+// Its contents go; it stays, so that the lock means the same folder.
+int take_work_directory(const std::filesystem::path& work) {
+  if (mkdir(work.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  const int fd = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || st.st_uid != geteuid() || flock(fd, LOCK_EX) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  empty_work_directory(work);
+  return fd;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: k1pictures PROGRAM OUTPUT_DIRECTORY\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: k1pictures PROGRAM OUTPUT_DIRECTORY [WORK_DIRECTORY]\n");
     return 2;
   }
   const fs::path out = fs::absolute(argv[2]);
   fs::create_directories(out);
-  std::string pattern = (fs::temp_directory_path() / "k1pictures-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("k1pictures: mkdtemp");
+  const fs::path work = argc == 4 ? fs::absolute(argv[3]) : fs::temp_directory_path() / "k1-banks";
+  const int lock = take_work_directory(work);
+  if (lock < 0) {
+    std::fprintf(stderr, "k1pictures: %s: not a directory of this user's that can be used\n", work.c_str());
     return 1;
   }
-  const fs::path work = pattern;
+  // The directory listing shows the banks' time in the local time zone.
+  setenv("TZ", "UTC0", 1);
   int status = 0;
   try {
     k1::pictures::walk w(fs::absolute(argv[1]).string(), work, out);
@@ -245,7 +299,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "k1pictures: %s\n", e.what());
     status = 1;
   }
-  std::error_code ec;
-  fs::remove_all(work, ec);
+  empty_work_directory(work);
+  close(lock);
   return status;
 }

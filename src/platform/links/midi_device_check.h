@@ -8,15 +8,36 @@
 namespace k1 {
 
 enum class midi_device_kind {
-  terminal,       // a serial line, a USB serial adapter, a pty
-  raw_midi,       // an ALSA raw MIDI node, /dev/snd/midiC1D0
-  own_terminal,   // the terminal the program itself runs in
+  terminal,        // a serial line, a USB serial adapter, a pty's slave side
+  raw_midi,        // an ALSA raw MIDI node, /dev/snd/midiC1D0
+  own_terminal,    // the terminal the program itself runs in
+  console,         // /dev/console, a virtual console (/dev/tty0, /dev/tty1 ...)
+  other_terminal,  // any other terminal: /dev/tty, /dev/ptmx, a pty's master
   regular_file,
   directory,
-  other,          // a FIFO, a socket, /dev/null, any other device
+  other,  // a FIFO, a socket, /dev/null, any other device
 };
 
-// What `fd` is. The program's own terminal is its controlling terminal or
+// What fstat and a few ioctls tell about an open descriptor: all the
+// judgement below looks at, so every case can be tried without devices.
+struct midi_device_facts {
+  enum class file_type { regular, directory, character_device, other };
+  file_type type = file_type::other;
+  unsigned major = 0;  // of a device node
+  unsigned minor = 0;
+  bool is_terminal = false;       // tcgetattr answers
+  bool is_own_terminal = false;   // the program's controlling terminal, or one on its own descriptors
+  bool answers_serial = false;    // TIOCGSERIAL answers: a serial driver
+  bool answers_raw_midi = false;  // the raw MIDI version ioctl answers
+};
+
+// Which kind a descriptor with these facts is: a pty's slave side, a
+// serial line (TIOCGSERIAL answers, or a USB ACM or USB serial device)
+// and an ALSA raw MIDI node may carry MIDI; the console and the virtual
+// consoles, and every other terminal, may not.
+midi_device_kind judge_midi_device(const midi_device_facts& facts);
+
+// What `fd` is, asked of the descriptor. The program's own terminal is its controlling terminal or
 // any terminal open on `own_fds`.
 midi_device_kind kind_of_midi_device(int fd, std::span<const int> own_fds);
 // With the standard input, output and error as the program's own.

@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/environment/environment_variables.h"
 #include "platform/links/alsa_rawmidi_link.h"
 #include "platform/links/byte_device_link.h"
 #include "platform/links/port_listing.h"
@@ -73,8 +74,8 @@ std::unique_ptr<midi_link> open_midi_port(const std::string& name) {
 }
 
 std::optional<std::string> midi_port_from_environment() {
-  const char* named = std::getenv("K1TONQUILL_MIDI");
-  if (named == nullptr || *named == '\0') return std::nullopt;
+  std::optional<std::string> named = environment_value(environment::midi_port);
+  if (!named || named->empty()) return std::nullopt;
   return named;
 }
 

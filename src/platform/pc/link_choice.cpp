@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/environment/environment_variables.h"
 #include "platform/links/emulated_k1.h"
 #include "platform/links/midi_port_error.h"
 #include "platform/links/midi_ports.h"
@@ -56,7 +57,7 @@ chosen_side choose_midi_side(const link_choice& choice, const clock& time) {
     case midi_choice::automatic: break;
   }
   if (const std::optional<std::string> named = midi_port_from_environment()) {
-    return opened(*named, "K1TONQUILL_MIDI=" + *named);
+    return opened(*named, std::string(environment::midi_port.name) + "=" + *named);
   }
   const std::string found = default_midi_port();
   if (found.empty()) {

@@ -24,6 +24,7 @@
 #include <variant>
 
 #include "platform/clock/absolute_sleep.h"
+#include "platform/environment/environment_variables.h"
 #include "platform/terminal/colour_map.h"
 #include "platform/terminal/frame_tracker.h"
 #include "platform/terminal/glyphs.h"
@@ -78,8 +79,8 @@ terminal_fitness fitness_of_terminal() {
 }
 
 bool colour_refused() {
-  const char* v = std::getenv("NO_COLOR");
-  return v != nullptr && *v != '\0';
+  const std::optional<std::string> v = environment_value(environment::no_color);
+  return v && !v->empty();
 }
 
 bool locale_is_utf8() {
@@ -227,8 +228,8 @@ void terminal_host::state::open_terminal() {
   const terminal_fitness fitness = fitness_of_terminal();
   if (fitness == terminal_fitness::usable) curses_screen = newterm(nullptr, stdout, stdin);
   if (curses_screen == nullptr) {
-    const char* term = std::getenv("TERM");
-    const std::string named = std::string("K1 Tonquill cannot use this terminal (TERM=") + (term ? term : "") + ")";
+    const std::string named = std::string("K1 Tonquill cannot use this terminal (") + environment::term.name + "=" +
+                              environment_value(environment::term).value_or("") + ")";
     if (fitness == terminal_fitness::cannot_place_the_cursor) {
       throw std::runtime_error(
           named + ": it cannot place the cursor; set TERM to a full-screen terminal type, such as xterm-256color.");

@@ -121,6 +121,109 @@ TEST(midi_device_check, only_terminals_other_than_the_own_one_and_raw_midi_nodes
   }
 }
 
+// The judgement over what the descriptor told, for devices no test
+// machine has: consoles, serial lines, USB adapters, raw MIDI nodes.
+TEST(midi_device_check, only_pty_slaves_serial_lines_and_raw_midi_nodes_may_carry_midi) {
+  using type = midi_device_facts::file_type;
+  const auto tty = [](unsigned major, unsigned minor) {
+    midi_device_facts f;
+    f.type = type::character_device;
+    f.major = major;
+    f.minor = minor;
+    f.is_terminal = true;
+    return f;
+  };
+  const auto with = [](midi_device_facts f, auto change) {
+    change(f);
+    return f;
+  };
+  const auto serial = [](midi_device_facts& f) { f.answers_serial = true; };
+  const auto own = [](midi_device_facts& f) { f.is_own_terminal = true; };
+  midi_device_facts raw_midi;
+  raw_midi.type = type::character_device;
+  raw_midi.major = 116;
+  raw_midi.minor = 8;
+  raw_midi.answers_raw_midi = true;
+  midi_device_facts regular;
+  regular.type = type::regular;
+  midi_device_facts directory;
+  directory.type = type::directory;
+
+  struct facts_case {
+    const char* what;
+    midi_device_facts facts;
+    midi_device_kind kind;
+    const char* refusal;
+  };
+  const facts_case cases[] = {
+      {"/dev/pts/3", tty(136, 3), midi_device_kind::terminal, ""},
+      {"/dev/pts/300 (a later major)", tty(137, 44), midi_device_kind::terminal, ""},
+      {"/dev/ttyp0 (a BSD-style pty's slave)", tty(3, 0), midi_device_kind::terminal, ""},
+      {"/dev/ttyS0", with(tty(4, 64), serial), midi_device_kind::terminal, ""},
+      {"/dev/ttyAMA0", with(tty(204, 64), serial), midi_device_kind::terminal, ""},
+      {"/dev/ttyACM0, no TIOCGSERIAL", tty(166, 0), midi_device_kind::terminal, ""},
+      {"/dev/ttyUSB0, no TIOCGSERIAL", tty(188, 0), midi_device_kind::terminal, ""},
+      {"/dev/snd/midiC1D0", raw_midi, midi_device_kind::raw_midi, ""},
+      {"/dev/console", tty(5, 1), midi_device_kind::console, "a console, not a MIDI port"},
+      {"/dev/console, answering TIOCGSERIAL", with(tty(5, 1), serial), midi_device_kind::console,
+       "a console, not a MIDI port"},
+      {"/dev/tty0", tty(4, 0), midi_device_kind::console, "a console, not a MIDI port"},
+      {"/dev/tty63", tty(4, 63), midi_device_kind::console, "a console, not a MIDI port"},
+      {"/dev/tty1, the program's own", with(tty(4, 1), own), midi_device_kind::console, "a console, not a MIDI port"},
+      {"/dev/tty", tty(5, 0), midi_device_kind::other_terminal, "not a serial line or MIDI port"},
+      {"/dev/tty, the program's own", with(tty(5, 0), own), midi_device_kind::own_terminal,
+       "the program's own terminal, not a MIDI port"},
+      {"/dev/ptmx", tty(5, 2), midi_device_kind::other_terminal, "not a serial line or MIDI port"},
+      {"/dev/ptmx, on the program's own descriptors too", with(tty(5, 2), own), midi_device_kind::other_terminal,
+       "not a serial line or MIDI port"},
+      {"/dev/ptyp0 (a BSD-style pty's master)", tty(2, 0), midi_device_kind::other_terminal,
+       "not a serial line or MIDI port"},
+      {"a terminal of no serial driver", tty(240, 0), midi_device_kind::other_terminal,
+       "not a serial line or MIDI port"},
+      {"the program's own pty", with(tty(136, 3), own), midi_device_kind::own_terminal,
+       "the program's own terminal, not a MIDI port"},
+      {"the program's own serial line", with(with(tty(4, 64), serial), own), midi_device_kind::own_terminal,
+       "the program's own terminal, not a MIDI port"},
+      {"an ALSA node that is no raw MIDI one", with(raw_midi, [](midi_device_facts& f) { f.answers_raw_midi = false; }),
+       midi_device_kind::other, "not a MIDI port or serial line"},
+      {"a raw MIDI answer from another major", with(raw_midi, [](midi_device_facts& f) { f.major = 1; }),
+       midi_device_kind::other, "not a MIDI port or serial line"},
+      {"/dev/null", with(tty(1, 3), [](midi_device_facts& f) { f.is_terminal = false; }), midi_device_kind::other,
+       "not a MIDI port or serial line"},
+      {"a bank file", regular, midi_device_kind::regular_file, "a regular file, not a MIDI port"},
+      {"a directory", directory, midi_device_kind::directory, "a directory, not a MIDI port"},
+      {"a FIFO", midi_device_facts{}, midi_device_kind::other, "not a MIDI port or serial line"},
+  };
+  for (const facts_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(judge_midi_device(c.facts), c.kind);
+    EXPECT_EQ(refusal_of(c.kind), c.refusal);
+  }
+}
+
+// The descriptor a link opened where a standard descriptor was closed is
+// no witness of its own: it is not the program's terminal for being there.
+TEST(midi_device_check, a_pty_on_a_freed_standard_descriptor_is_no_own_terminal) {
+  pty_pair pty;
+  ASSERT_FALSE(pty.slave_path.empty());
+  const int fd = open(pty.slave_path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  const std::array<int, 1> own{fd};
+  EXPECT_EQ(kind_of_midi_device(fd, own), midi_device_kind::terminal);
+  close(fd);
+}
+
+// A terminal that stands for another, opened for real where the machine has it.
+TEST(midi_device_check, the_pty_multiplexer_is_refused_and_left_unwritten) {
+  if (access("/dev/ptmx", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/ptmx";
+  try {
+    open_midi_port("/dev/ptmx");
+    ADD_FAILURE() << "opened /dev/ptmx";
+  } catch (const midi_port_error& e) {
+    EXPECT_EQ(e.reason(), "not a serial line or MIDI port");
+  }
+}
+
 struct refused_path {
   const char* what;
   std::function<std::string(const testing::temp_dir&)> make;  // the path to give
