@@ -103,8 +103,9 @@ std::unique_ptr<sqlite_database> open_existing(const std::string& path, catalogu
     std::unique_ptr<sqlite_database> db = open_for(path, use);
     db->set_busy_wait(wait);
     check_marks(*db, path);
-    bring_up_to_date(*db);
+    // Before any step changes it: a file that is not whole stays as it is.
     check_tables(*db, path);
+    bring_up_to_date(*db);
     db->exec("PRAGMA foreign_keys = ON");
     return db;
   } catch (const sqlite_error& e) {
