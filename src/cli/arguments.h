@@ -2,6 +2,7 @@
 // A subcommand's words after its name: options anywhere before "--",
 // "--name=value" or "--name value" for those that take one, then exactly
 // the positional arguments it names. Nothing is upper-cased or cut.
+#include <cstddef>
 #include <map>
 #include <span>
 #include <string>
@@ -21,6 +22,8 @@ struct option_rule {
 struct argument_rules {
   std::vector<std::string_view> positionals;  // their names for messages: "FILE", "SLOT"
   std::vector<option_rule> options;
+  // The positionals from this one on may be left out ("[SLOT]").
+  size_t optional_from = size_t(-1);
 };
 
 struct parsed_arguments {

@@ -13,5 +13,9 @@ int run_diff(command_context& c, const parsed_arguments& a);
 int run_swap(command_context& c, const parsed_arguments& a);
 int run_receive(command_context& c, const parsed_arguments& a);
 int run_send(command_context& c, const parsed_arguments& a);
+int run_fetch(command_context& c, const parsed_arguments& a);
+int run_put(command_context& c, const parsed_arguments& a);
+int run_audition(command_context& c, const parsed_arguments& a);
+int run_undo(command_context& c, const parsed_arguments& a);
 
 }  // namespace k1
