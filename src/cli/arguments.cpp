@@ -60,7 +60,8 @@ parsed_arguments parse_arguments(std::span<const std::string> words, const argum
     }
   }
   if (rules.command_follows) return p;
-  if (p.positionals.size() < rules.positionals.size()) {
+  const size_t required = std::min(rules.optional_from, rules.positionals.size());
+  if (p.positionals.size() < required) {
     note_error(p, std::string(rules.positionals[p.positionals.size()]) + " is missing");
   } else if (p.positionals.size() > rules.positionals.size() && !rules.last_repeats) {
     note_error(p, "unexpected argument \"" + p.positionals[rules.positionals.size()] + "\"");

@@ -3,6 +3,7 @@
 // "--name=value" or "--name value" for those that take one, then exactly
 // the positional arguments it names (the last one, for a list such as
 // FILE..., once or more). Nothing is upper-cased or cut.
+#include <cstddef>
 #include <map>
 #include <span>
 #include <string>
@@ -31,6 +32,8 @@ struct argument_rules {
   // every word after it are positionals, as they are, and the counts above
   // do not apply (`library add --recursive DIR`).
   bool command_follows = false;
+  // The positionals from this one on may be left out ("[SLOT]").
+  size_t optional_from = size_t(-1);
 };
 
 struct parsed_arguments {

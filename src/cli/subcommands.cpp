@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/k1_station.h"
 #include "cli/printable_text.h"
+#include "cli/write_journal.h"
 #include "platform/clock/clock.h"
 #include "platform/links/tty_restore_hooks.h"
 #include "platform/pc/command_output.h"
@@ -74,7 +75,9 @@ const std::vector<subcommand>& library_table() {
 
 const std::vector<subcommand>& table() {
   static const std::vector<subcommand> all = {
-      {"receive", "KIND FILE [--force] [--library[=PATH]] [--quiet]", "a bank from the K1 into a bank file",
+      {"receive",
+       "KIND FILE [--force] [--library[=PATH]] [--quiet]",
+       "a bank from the K1 into a bank file",
        {{"KIND", "FILE"}, {{"--force"}, {"--library", true, true}, {"--quiet"}, midi_option, emulate_option}},
        "Asks the K1 for one bank, checks it as the receive menu does (every block\n"
        "whole, every record's checksum right, a damaged block asked for once more)\n"
@@ -104,8 +107,11 @@ const std::vector<subcommand>& table() {
        "Exit status: 0 when saved; 1 when the K1 sends no good bank (one line says\n"
        "why, as the receive menu does), no MIDI interface is there, the port is\n"
        "busy, or a file fails; 2 for a usage error or a port that cannot be opened.\n",
-       exit_status::failed, run_receive},
-      {"send", "FILE [--to TARGET] [--pause MS] [--quiet]", "a bank file to the K1",
+       exit_status::failed,
+       run_receive},
+      {"send",
+       "FILE [--to TARGET] [--pause MS] [--quiet]",
+       "a bank file to the K1",
        {{"FILE"}, {{"--to", true}, {"--pause", true}, {"--quiet"}, midi_option, emulate_option}},
        "Sends the bank file FILE to the K1 as the Send flow does: FILE must hold\n"
        "exactly one bank, and the K1's answer to every block is heard. The answer,\n"
@@ -128,8 +134,96 @@ const std::vector<subcommand>& table() {
        "Exit status: 0 when every block was written; 1 when the K1 refused one or\n"
        "did not answer, FILE is no bank file, no MIDI interface is there or the\n"
        "port is busy; 2 for a usage error or a port that cannot be opened.\n",
-       exit_status::failed, run_send},
-      {"info", "FILE [--json]", "the bank's kind, patch names and checksums",
+       exit_status::failed,
+       run_send},
+      {"fetch",
+       "K1SLOT OUT.syx [--force]",
+       "one patch from the K1 into a .syx file",
+       {.positionals = {"K1SLOT", "OUT.syx"}, .options = {{"--force"}, midi_option, emulate_option}, .optional_from = 1},
+       "Asks the K1 for the patch in one of its slots, checks its record as a\n"
+       "receive does (asked for once more when its checksum fails) and saves its\n"
+       "one-patch dump, F0 to F7 as it came without real-time bytes, as OUT.syx.\n"
+       "\n"
+       "  --force             replace an existing OUT.syx\n"
+       "  --midi PORT         the MIDI interface, as for receive\n"
+       "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
+       "  -h, --help          print this text\n",
+       exit_status::failed,
+       run_fetch},
+      {"put",
+       "FILE [SLOT] --to K1SLOT [--no-backup]",
+       "one patch into one slot of the K1",
+       {.positionals = {"FILE", "SLOT"},
+        .options = {{"--to", true}, catalogue_option, no_backup_option, midi_option, emulate_option},
+        .optional_from = 1},
+       "Writes the patch at SLOT of the bank file FILE, or the one patch of the\n"
+       "one-patch .syx FILE, into the K1's slot K1SLOT and nowhere else: a Single\n"
+       "into a Single slot, a Multi into a Multi slot. What the slot held is\n"
+       "fetched first and kept in the journal, so that undo puts it back.\n"
+       "\n"
+       "  --to K1SLOT         the slot of the K1 to write\n"
+       "  --library[=PATH]    the catalogue file that keeps the journal\n"
+       "  --no-backup         write without a journal\n"
+       "  --midi PORT         the MIDI interface, as for receive\n"
+       "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
+       "  -h, --help          print this text\n",
+       exit_status::failed,
+       run_put},
+      {"audition",
+       "FILE [SLOT] [--at K1SLOT] [--channel N] [--hold MS] [--keep]",
+       "hear a patch in a slot of the K1",
+       {.positionals = {"FILE", "SLOT"},
+        .options = {{"--at", true},
+         {"--channel", true},
+         {"--hold", true},
+         {"--keep"},
+         catalogue_option,
+         no_backup_option,
+         midi_option,
+         emulate_option},
+        .optional_from = 1},
+       "Writes the patch (as put takes it) into an internal slot of the K1,\n"
+       "selects that slot with a program change, plays a chord (notes 60, 64, 67)\n"
+       "and writes the slot's own patch back. The K1 needs RCV PGM on.\n"
+       "\n"
+       "  --at K1SLOT         the slot to play it in: I:, i: or MI: (the program\n"
+       "                      change selects the internal memory); by default i:D-8\n"
+       "                      for a Single, MI:D-8 for a Multi\n"
+       "  --channel N         the MIDI channel of the program change and the chord,\n"
+       "                      1 (the default) to 16\n"
+       "  --hold MS           how long the chord sounds, 100 to 10000 (default 1500)\n"
+       "  --keep              leave the patch in the slot\n"
+       "  --library[=PATH]    the catalogue file that keeps the journal\n"
+       "  --no-backup         write without a journal\n"
+       "  --midi PORT         the MIDI interface, as for receive\n"
+       "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
+       "  -h, --help          print this text\n",
+       exit_status::failed,
+       run_audition},
+      {"undo",
+       "[ID] [--list [--json]] [--force]",
+       "put back what a write replaced",
+       {.positionals = {"ID"},
+        .options = {{"--list"}, {"--json"}, {"--force"}, catalogue_option, midi_option, emulate_option},
+        .optional_from = 0},
+       "Puts back what the newest journaled write not yet undone replaced, or\n"
+       "what entry ID replaced, and marks it undone. An undo is journaled like\n"
+       "any write, so a second undo takes the first back. A slot or file that\n"
+       "changed since the write is left alone unless --force.\n"
+       "\n"
+       "  --list              the journal, newest first: id, time, where, what was\n"
+       "                      written and what was there, and its state\n"
+       "  --json              with --list, a JSON array instead\n"
+       "  --force             put back even what has changed since\n"
+       "  --library[=PATH]    the catalogue file that keeps the journal\n"
+       "  --midi PORT         the MIDI interface, as for receive\n"
+       "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
+       "  -h, --help          print this text\n",
+       exit_status::failed,
+       run_undo},
+      {"info",
+       "FILE [--json]",
+       "the bank's kind, patch names and checksums",
        {{"FILE"}, {{"--json"}}},
        "Prints the kind of bank FILE holds and its patches in the viewer's order\n"
        "(bank by bank, A-1 to A-8, B-1 to B-8 and so on), each with its name and\n"
@@ -140,8 +234,11 @@ const std::vector<subcommand>& table() {
        "\n"
        "Exit status: 0 when every checksum holds, 1 when one fails (after\n"
        "printing everything) or FILE is no bank file, 2 for a usage error.\n",
-       exit_status::failed, run_info},
-      {"export", "FILE OUT.syx [--force]", "the bank's block dumps as a .syx file",
+       exit_status::failed,
+       run_info},
+      {"export",
+       "FILE OUT.syx [--force]",
+       "the bank's block dumps as a .syx file",
        {{"FILE", "OUT.syx"}, {{"--force"}}},
        "Writes the block dumps of the bank in FILE to OUT.syx exactly as they go\n"
        "to the K1: one block, or the three of All Data, without the bank file's\n"
@@ -152,8 +249,11 @@ const std::vector<subcommand>& table() {
        "  -h, --help  print this text\n"
        "\n"
        "Exit status: 0 when written, 1 when a file fails, 2 for a usage error.\n",
-       exit_status::failed, run_export},
-      {"import", "IN.syx FILE [--force]", "a bank file from the K1 dumps in a .syx",
+       exit_status::failed,
+       run_export},
+      {"import",
+       "IN.syx FILE [--force]",
+       "a bank file from the K1 dumps in a .syx",
        {{"IN.syx", "FILE"}, {{"--force"}}},
        "Makes the bank file FILE from the K1 block dumps in IN.syx, sent on any\n"
        "MIDI channel; other messages, and real-time bytes between and inside the\n"
@@ -167,8 +267,11 @@ const std::vector<subcommand>& table() {
        "\n"
        "Exit status: 0 when saved; 1 when IN.syx holds no such bank (one line says\n"
        "what was found) or a file fails; 2 for a usage error.\n",
-       exit_status::failed, run_import},
-      {"rename", "FILE SLOT NAME", "a new name for one patch",
+       exit_status::failed,
+       run_import},
+      {"rename",
+       "FILE SLOT NAME",
+       "a new name for one patch",
        {{"FILE", "SLOT", "NAME"}, {}},
        "Gives the patch at SLOT of the bank file FILE the name NAME (printable\n"
        "ASCII, at most 10 characters, padded with blanks) and saves FILE whole,\n"
@@ -176,8 +279,11 @@ const std::vector<subcommand>& table() {
        "\n"
        "  -h, --help  print this text\n"
        "\n",
-       exit_status::failed, run_rename},
-      {"copy", "FROM_FILE SLOT TO_FILE SLOT", "one patch copied over another",
+       exit_status::failed,
+       run_rename},
+      {"copy",
+       "FROM_FILE SLOT TO_FILE SLOT",
+       "one patch copied over another",
        {{"FROM_FILE", "SLOT", "TO_FILE", "SLOT"}, {}},
        "Copies the patch at the first SLOT of FROM_FILE over the patch at the\n"
        "second SLOT of TO_FILE, which may be the same file, and saves TO_FILE\n"
@@ -186,8 +292,11 @@ const std::vector<subcommand>& table() {
        "\n"
        "  -h, --help  print this text\n"
        "\n",
-       exit_status::failed, run_copy},
-      {"swap", "FILE_A SLOT_A FILE_B SLOT_B", "two patches change places",
+       exit_status::failed,
+       run_copy},
+      {"swap",
+       "FILE_A SLOT_A FILE_B SLOT_B",
+       "two patches change places",
        {{"FILE_A", "SLOT_A", "FILE_B", "SLOT_B"}, {}},
        "Exchanges the patch at SLOT_A of FILE_A with the patch at SLOT_B of\n"
        "FILE_B: two Single patches or two Multis, never one of each. FILE_A and\n"
@@ -196,8 +305,11 @@ const std::vector<subcommand>& table() {
        "\n"
        "  -h, --help  print this text\n"
        "\n",
-       exit_status::failed, run_swap},
-      {"diff", "FILE_A FILE_B", "the slots whose patches differ",
+       exit_status::failed,
+       run_swap},
+      {"diff",
+       "FILE_A FILE_B",
+       "the slots whose patches differ",
        {{"FILE_A", "FILE_B"}, {}},
        "Lists the slots whose patches differ between two bank files of one kind\n"
        "(two Single banks, two Multi banks or two All Data banks): the slot as\n"
@@ -318,6 +430,8 @@ std::string subcommands_help() {
   text += "  KIND, TARGET: single-I, single-i, single-E, single-e, multi,\n"
           "    multi-external, all, all-external (the receive menu's banks).\n"
           "  SLOT is [B:]L-N, as I:A-1 or M:D-8: B one of I i E e M, L A-D, N 1-8.\n"
+          "  K1SLOT is a slot of the K1: I: i: E: e: (the Singles of the internal\n"
+          "    memory, of the card), MI: ME: (their Multis), then L-N: i:D-8, MI:A-1.\n"
           "Commands exit 0 on success, 1 when a file or the K1 fails, 2 for a usage\n"
           "error; diff exits as diff(1) does: 0 equal, 1 different, 2 for trouble.\n";
   return text;

@@ -9,19 +9,12 @@
 
 #include "exchange/bank_file.h"
 #include "exchange/bank_layout.h"
+#include "exchange/dump_fetch.h"
 #include "exchange/k1_messages.h"
 #include "exchange/message_wait.h"
 
 namespace k1 {
 namespace {
-
-// No dump begun this long after the request (or after the last message
-// that was not it): the K1 is taken for silent.
-constexpr double start_time_limit = 2.0;
-// A dump that stops this long before its F7 has been abandoned by the K1.
-constexpr double stall_time_limit = 2.0;
-// However much else comes, the wait for one block ends here.
-constexpr double block_time_limit = 10.0;
 
 const std::string mpu_not_found_text = "     MPU-401 not found!";
 const std::string k1_silent_text = "    K1 not Responding... ";
@@ -33,107 +26,17 @@ const std::string looped_text = "  MIDI Out is looped to In!";
 
 constexpr std::array<uint8_t, 3> all_data_banks = {first_single_bank, second_single_bank, multi_bank};
 
-// The block asked for, and what came while it was awaited.
-struct block_wait {
-  uint8_t channel;
-  uint8_t memory_byte;
-  uint8_t bank_start_number;
-  size_t room;  // the longest message the area still holds
-
-  bool other_message = false;
-  bool own_request = false;
-  bool broken_dump = false;
-  bool dump_too_long = false;
-};
-
-// F0 40 ch 21 00 03 mm bb: the header of the dump asked for, as far as
-// the message got.
-bool begins_as_asked(std::span<const uint8_t> m, const block_wait& w) {
-  const std::array<uint8_t, header_size> header = {sysex::start, sysex::kawai,     w.channel,     sysex::function_block_dump,
-                                                   sysex::group, sysex::k1_machine, w.memory_byte, w.bank_start_number};
-  const size_t n = std::min(m.size(), header.size());
-  return n >= 2 && std::equal(m.begin(), m.begin() + std::ptrdiff_t(n), header.begin());
-}
-
-bool is_whole_header(std::span<const uint8_t> m) { return m.size() >= size_t(header_size); }
-
-// The first record whose checksum does not hold, or nothing.
-std::optional<int> first_bad_record(std::span<const uint8_t> dump, const block_wait& w) {
-  const bank_block block{0, w.channel, w.memory_byte, w.bank_start_number};
-  for (int i = 0; i < records_per_block; ++i) {
-    const auto record = dump.subspan(block.record_offset(i), size_t(block.record_size()));
-    if (!patch_record_checksum_holds(record)) return i;
-  }
-  return std::nullopt;
-}
-
-struct block_end {
-  receive_outcome outcome;
-  int bad_record = -1;
-};
-
-// What the wait came to when the dump asked for never came whole.
-receive_outcome without_the_dump(const block_wait& w, const message_wait& wait) {
-  if (w.broken_dump) return receive_outcome::data_lost;
-  if (w.dump_too_long) return receive_outcome::too_long;
-  if (wait.reader().inside_message()) return receive_outcome::stalled;
-  if (w.other_message) return receive_outcome::not_a_k1_dump;
-  if (w.own_request) return receive_outcome::looped;
-  return receive_outcome::silent;
-}
-
-// Asks for one block and waits for it. Everything that is not the dump
-// asked for is passed over; the start limit begins again at its end.
-// `arriving` hears how many bytes of the dump asked for have come.
-block_end fetch_block(message_wait& wait, block_wait& w, std::vector<uint8_t>& dump,
-                      const std::function<void(size_t)>& arriving) {
-  const auto request = block_request(w.channel, w.memory_byte, w.bank_start_number);
-  wait.clear_input();
-  put_bytes(wait.mpu(), request);
-  const double asked = wait.now();
-  wait_limits limits{.start_by = asked + start_time_limit, .quiet_for = stall_time_limit,
-                     .end_by = asked + block_time_limit};
-  if (arriving) {
-    limits.caught_up = [&] {
-      const std::span<const uint8_t> so_far = wait.reader().so_far();
-      if (is_whole_header(so_far) && begins_as_asked(so_far, w)) arriving(std::min(so_far.size(), w.room));
-    };
-  }
-  const size_t full_length = size_t(full_block_bytes(w.bank_start_number));
-
-  for (;;) {
-    const wait_end end = wait.next(limits);
-    if (end == wait_end::overrun) return {receive_outcome::data_lost};
-    if (end == wait_end::timed_out) return {without_the_dump(w, wait)};
-
-    const std::span<const uint8_t> m = wait.reader().last();
-    const bool ours = begins_as_asked(m, w) && is_whole_header(m);
-    switch (wait.event()) {
-      case sysex_event::message:
-        if (ours && m.size() == full_length) {
-          dump.assign(m.begin(), m.end());
-          if (const auto bad = first_bad_record(dump, w)) return {receive_outcome::bad_data, *bad};
-          return {receive_outcome::received};
-        }
-        if (std::equal(m.begin(), m.end(), request.begin(), request.end())) {
-          w.own_request = true;
-        } else if (ours && m.size() > w.room) {
-          w.dump_too_long = true;
-        } else {
-          w.other_message = true;
-        }
-        break;
-      case sysex_event::broken:
-        (begins_as_asked(m, w) ? w.broken_dump : w.other_message) = true;
-        break;
-      case sysex_event::too_long:
-        (ours ? w.dump_too_long : w.other_message) = true;
-        break;
-      case sysex_event::none:
-        break;
-    }
-    limits.start_by = wait.now() + start_time_limit;
-  }
+// F0 40 ch 21 00 03 mm bb: one block asked for, with room for `room` bytes.
+dump_ask block_ask(uint8_t channel, uint8_t memory_byte, uint8_t bank_start_number, size_t room) {
+  const auto request = block_request(channel, memory_byte, bank_start_number);
+  const bank_block block{0, channel, memory_byte, bank_start_number};
+  return {.request = {request.begin(), request.end()},
+          .header = {sysex::start, sysex::kawai, channel, sysex::function_block_dump, sysex::group, sysex::k1_machine,
+                     memory_byte, bank_start_number},
+          .length = block.length(),
+          .record_size = size_t(block.record_size()),
+          .records = size_t(records_per_block),
+          .room = room};
 }
 
 // The file holds the program's own header, then the blocks from offset 8
@@ -182,17 +85,17 @@ receive_result receive_bank(mpu_driver& mpu, machine& m, const receive_request& 
   size_t gathered = 0;
   for (size_t n = 0; n < banks.size(); ++n) {
     if (request.progress) request.progress({n + 1, banks.size(), gathered, bank_length(request)});
-    block_end end{};
+    dump_end end{};
     // A block with a damaged record is asked for once more.
     for (int attempt = 0; attempt < 2; ++attempt) {
-      block_wait w{request.channel, request.memory_byte, banks[n], area.size() - 1 - gathered};
+      const dump_ask ask = block_ask(request.channel, request.memory_byte, banks[n], area.size() - 1 - gathered);
       std::function<void(size_t)> arriving;
       if (request.progress) {
         arriving = [&](size_t bytes) {
           request.progress({n + 1, banks.size(), gathered + bytes, bank_length(request)});
         };
       }
-      end = fetch_block(wait, w, dump, arriving);
+      end = fetch_dump(wait, ask, dump, arriving);
       if (end.outcome != receive_outcome::bad_data) break;
     }
     if (end.outcome != receive_outcome::received) {

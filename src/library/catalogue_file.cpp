@@ -169,7 +169,9 @@ std::unique_ptr<sqlite_database> open_existing(const std::string& path, catalogu
       db->leave_as_found();
       throw;
     }
-    bring_up_to_date(*db);
+    // A read leaves an older file as it is: what it reads is there in every
+    // version, and a catalogue the user may only read cannot be brought up.
+    if (use == catalogue_use::write) bring_up_to_date(*db);
     db->exec("PRAGMA foreign_keys = ON");
     return db;
   } catch (const sqlite_error& e) {

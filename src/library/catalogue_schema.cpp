@@ -36,8 +36,28 @@ CREATE TABLE place (
 CREATE INDEX place_by_patch ON place (patch_id);
 )sql";
 
-constexpr std::array<migration_step, 1> steps = {{
+// Every write a command makes to the K1 or to a bank file, with what it
+// overwrote, so that it can be put back. `place` is a K1 slot (I:A-1), a
+// K1 bank by its command-line name (single-I, all) or a file's absolute
+// path; `was` is NULL where a file did not exist. An entry is pending
+// from before its write until the outcome is known.
+constexpr const char* version_2 = R"sql(
+CREATE TABLE journal (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  made TEXT NOT NULL,
+  target TEXT NOT NULL CHECK (target IN ('slot', 'bank', 'file')),
+  place TEXT NOT NULL,
+  what TEXT NOT NULL,
+  written BLOB NOT NULL,
+  was BLOB,
+  state TEXT NOT NULL CHECK (state IN ('pending', 'kept', 'undone')),
+  undoes INTEGER
+);
+)sql";
+
+constexpr std::array<migration_step, 2> steps = {{
     {1, version_1},
+    {2, version_2},
 }};
 
 }  // namespace

@@ -156,3 +156,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace k1
+
+namespace k1 {
+namespace {
+
+// put FILE [SLOT]: the second may be left out, a third is one too many.
+TEST(optional_positionals, may_be_left_out_but_not_exceeded) {
+  const argument_rules rules{.positionals = {"FILE", "SLOT"}, .options = {}, .optional_from = 1};
+  struct optional_case {
+    std::vector<std::string> words;
+    size_t positionals;
+    std::string error;
+  };
+  for (const optional_case& c :
+       {optional_case{{"a.syx"}, 1, ""}, optional_case{{"a.K1", "B-4"}, 2, ""}, optional_case{{}, 0, "FILE is missing"},
+        optional_case{{"a", "b", "c"}, 0, "unexpected argument \"c\""}}) {
+    const parsed_arguments p = parse_arguments(c.words, rules);
+    EXPECT_EQ(p.error, c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(p.positionals.size(), c.positionals);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace k1

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 
+#include "library/catalogue.h"
 #include "library/catalogue_file.h"
 #include "library/catalogue_schema.h"
 #include "library/library_error.h"
@@ -71,7 +72,11 @@ struct refused_file {
 
 TEST_F(catalogue_files, files_that_are_not_a_catalogue_this_program_reads_are_refused_unchanged) {
   const std::vector<refused_file> cases = {
-      {"an empty file", [](const std::string& p) { std::ofstream(p).close(); return bytes{}; },
+      {"an empty file",
+       [](const std::string& p) {
+         std::ofstream(p).close();
+         return bytes{};
+       },
        "is an empty file, not a patch library"},
       {"a text file",
        [](const std::string& p) {
@@ -86,11 +91,10 @@ TEST_F(catalogue_files, files_that_are_not_a_catalogue_this_program_reads_are_re
       {"another application id", [](const std::string& p) { return sqlite_file(p, 0x12345678, 1); },
        "is not a patch library (an SQLite database of another program)"},
       {"a newer version", [](const std::string& p) { return sqlite_file(p, library_application_id, 99); },
-       "is a patch library of a newer version (99); this program reads up to version 1"},
+       "is a patch library of a newer version (99); this program reads up to version 2"},
       {"our mark without a version", [](const std::string& p) { return sqlite_file(p, library_application_id, 0); },
        "is damaged: it carries no schema version"},
-      {"our marks without our tables",
-       [](const std::string& p) { return sqlite_file(p, library_application_id, 1); },
+      {"our marks without our tables", [](const std::string& p) { return sqlite_file(p, library_application_id, 1); },
        "is damaged: its tables are missing"},
       {"a damaged file",
        [](const std::string& p) {
@@ -135,8 +139,18 @@ TEST_F(catalogue_files, a_directory_in_the_catalogues_place_is_refused) {
   EXPECT_EQ(r.err, "k1tonquill: " + catalogue_path() + ": is a directory, not a patch library\n");
 }
 
+// A catalogue as a program that knew only the first `steps` wrote it.
+void make_catalogue_of_version(const std::string& path, size_t steps) {
+  sqlite_database db(path, open_mode::read_write_create);
+  sqlite_transaction t(db);
+  db.exec("PRAGMA application_id = " + std::to_string(library_application_id));
+  migrate(db, 0, migration_steps().first(steps));
+  t.commit();
+  db.exec("PRAGMA journal_mode = WAL");
+}
+
 TEST_F(catalogue_files, an_older_catalogue_is_brought_up_by_the_steps_it_lacks_and_a_failing_step_leaves_it_as_it_was) {
-  open_catalogue_file(catalogue_path(), catalogue_use::write);
+  make_catalogue_of_version(catalogue_path(), 1);
   const migration_step later[] = {migration_steps()[0], {2, "ALTER TABLE patch ADD COLUMN comment TEXT"}};
   {
     sqlite_database db(catalogue_path(), open_mode::read_write);
@@ -148,7 +162,7 @@ TEST_F(catalogue_files, an_older_catalogue_is_brought_up_by_the_steps_it_lacks_a
   }
   // A step that fails half-way rolls back with the transaction around it.
   const std::string other = (dir.path() / "other.sqlite").string();
-  open_catalogue_file(other, catalogue_use::write);
+  make_catalogue_of_version(other, 1);
   const migration_step broken[] = {migration_steps()[0], {2, "CREATE TABLE x (y); SELECT * FROM nowhere"}};
   sqlite_database db(other, open_mode::read_write);
   try {
@@ -159,6 +173,25 @@ TEST_F(catalogue_files, an_older_catalogue_is_brought_up_by_the_steps_it_lacks_a
   }
   EXPECT_EQ(db.query_integer("PRAGMA user_version"), 1);
   EXPECT_EQ(db.query_integer("SELECT count(*) FROM sqlite_master WHERE name = 'x'"), 0);
+}
+
+// The first catalogues held no journal: opened to write, one gains it and
+// keeps every patch and place it had.
+TEST_F(catalogue_files, a_catalogue_of_the_first_version_gains_the_journal_and_keeps_its_rows) {
+  make_catalogue_of_version(catalogue_path(), 1);
+  {
+    sqlite_database db(catalogue_path(), open_mode::read_write);
+    db.exec(
+        "INSERT INTO patch (kind, name, folded, record) VALUES ('single', 'Old', 'old', zeroblob(88));"
+        "INSERT INTO bank_file (path) VALUES ('/banks/a.K1');"
+        "INSERT INTO place VALUES (1, 'I', 'A-1', 1, '2026-01-01T00:00:00Z')");
+  }
+  catalogue c(open_catalogue_file(catalogue_path(), catalogue_use::write));
+  EXPECT_EQ(c.db().query_integer("PRAGMA user_version"), current_schema_version());
+  EXPECT_EQ(c.db().query_integer("SELECT count(*) FROM sqlite_master WHERE name = 'journal'"), 1);
+  ASSERT_EQ(c.places(1).size(), 1U);
+  EXPECT_EQ(c.places(1).front().path, "/banks/a.K1");
+  EXPECT_EQ(c.summary(1)->name, "Old");
 }
 
 TEST_F(catalogue_files, a_catalogue_of_version_0_is_made_by_every_step_from_the_first) {

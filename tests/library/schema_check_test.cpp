@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "library/catalogue_file.h"
+#include "library/catalogue_schema.h"
 #include "library/schema_check.h"
 #include "cli/library_fixture.h"
 
@@ -115,7 +116,8 @@ TEST_F(crafted_catalogues, a_trigger_still_in_the_wal_is_refused_and_left_there)
 // is judged as version 1 is made.
 TEST_F(crafted_catalogues, the_schema_made_by_this_program_is_the_one_compared) {
   sqlite_database db(catalogue_path(), open_mode::read_only);
-  EXPECT_EQ(schema_difference(db, 1), "");
+  EXPECT_EQ(schema_difference(db, current_schema_version()), "");
+  EXPECT_NE(schema_difference(db, 1), "") << "a newer file is not what version 1 makes";
   sqlite_database empty(":memory:", open_mode::read_write_create);
   EXPECT_EQ(schema_difference(empty, 1), "is damaged: its tables are missing");
 }

@@ -15,6 +15,8 @@ constexpr uint8_t function_presence_request = 0x60;
 constexpr uint8_t function_presence_answer = 0x61;
 constexpr uint8_t function_block_request = 0x01;
 constexpr uint8_t function_block_dump = 0x21;
+constexpr uint8_t function_patch_request = 0x00;
+constexpr uint8_t function_patch_dump = 0x20;
 constexpr uint8_t group = 0x00;
 constexpr uint8_t machine_k1 = 0x03;
 constexpr uint8_t written = 0x40;
@@ -26,6 +28,8 @@ constexpr uint8_t timing_clock = 0xF8;
 
 // The synth takes a moment to turn a request around.
 constexpr double answer_delay = 0.001;
+// The panel's patch goes out this long after the link opens.
+constexpr double panel_delay = 1.0;
 constexpr double sensing_interval = 0.3;
 // Longer than any block dump; a message beyond this is kept no further.
 constexpr size_t longest_message = 16384;
@@ -40,6 +44,10 @@ size_t bank_record_size(uint8_t bank_start) {
 size_t bank_length(uint8_t bank_start) { return k1_memory::records_per_bank * bank_record_size(bank_start); }
 
 size_t bank_offset(uint8_t bank_start) { return k1_memory::record_offset(bank_start); }
+
+bool is_dump(const std::vector<uint8_t>& bytes) {
+  return bytes.size() > 3 && (bytes[3] == function_block_dump || bytes[3] == function_patch_dump);
+}
 
 bool is_memory(uint8_t memory) { return memory == k1_memory::internal || memory == k1_memory::card; }
 
@@ -58,7 +66,9 @@ emulated_k1::emulated_k1(const clock& time, k1_options options)
       card_(factory_memory(k1_memory::card)),
       wire_free_(time.now()),
       next_sense_(time.now() + sensing_interval),
-      bad_record_left_(options.bad_record) {}
+      bad_record_left_(options.bad_record) {
+  if (options.panel >= 0 && size_t(options.panel) < k1_memory::records) panel_at_ = time.now() + panel_delay;
+}
 
 bool emulated_k1::send(uint8_t byte, double when) {
   // A byte is whole once its stop bit is in.
@@ -117,6 +127,8 @@ void emulated_k1::answer(const std::vector<uint8_t>& m, double at) {
     case function_block_dump:
       answer_block_dump(m, at);
       return;
+    case function_patch_request: answer_patch_request(m, at); return;
+    case function_patch_dump: answer_patch_dump(m, at); return;
     default:
       return;
   }
@@ -146,6 +158,69 @@ void emulated_k1::answer_block_request(const std::vector<uint8_t>& m, double at)
   transmit(dump, at);
 }
 
+void emulated_k1::answer_patch_request(const std::vector<uint8_t>& m, double at) {
+  if (overlong_ || m.size() != 9 || !has_k1_header(m)) return;
+  const uint8_t memory = m[6];
+  const uint8_t number = m[7];
+  if (!is_memory(memory) || number >= k1_memory::records) return;
+  if (memory == k1_memory::card && !options_.card) return;
+  // The next patch, as a late answer to another request would bring it.
+  const size_t served = options_.wrong_bank ? (number + 1) % k1_memory::records : number;
+  std::vector<uint8_t> dump = patch_dump_of(memory, served);
+  if (options_.stall >= 0 && size_t(options_.stall) < dump.size()) dump.resize(size_t(options_.stall));
+  transmit(dump, at);
+}
+
+// F0 40 00 20 00 03 mm pp, the record, F7; the record spoilt when it is
+// the one badrecord names within its bank.
+std::vector<uint8_t> emulated_k1::patch_dump_of(uint8_t memory, size_t number) {
+  std::vector<uint8_t> dump = {sysex_start, kawai,  answering_channel, function_patch_dump, group,
+                               machine_k1,  memory, uint8_t(number)};
+  std::vector<uint8_t> bytes = record(memory, number);
+  if (bad_record_left_ > 0 && size_t(bad_record_left_) == number % k1_memory::records_per_bank + 1) {
+    bytes.back() = uint8_t((bytes.back() + 1) & 0x7F);
+    bad_record_left_ = 0;
+  }
+  dump.insert(dump.end(), bytes.begin(), bytes.end());
+  dump.push_back(sysex_end);
+  return dump;
+}
+
+void emulated_k1::answer_patch_dump(const std::vector<uint8_t>& m, double at) {
+  if (m.size() < header_length || !has_k1_header(m)) return;
+  const uint8_t code = overlong_ ? data_error : write_patch(m);
+  transmit(short_answer(code), at);
+}
+
+uint8_t emulated_k1::write_patch(const std::vector<uint8_t>& m) {
+  const uint8_t memory = m[6];
+  const uint8_t number = m[7];
+  if (!is_memory(memory) || number >= k1_memory::records) return data_error;
+  if (memory == k1_memory::card && !options_.card) return no_ram_card;
+  if (options_.protect) return write_protected;
+  const size_t size = k1_memory::record_size(number);
+  if (m.size() != header_length + size + 1) return data_error;
+  const std::span<const uint8_t> bytes(m.data() + header_length, size);
+  if (!record_checksum_ok(bytes)) return data_error;
+  set_record(memory, number, bytes);
+  return written;
+}
+
+void emulated_k1::send_panel_patch_until(double t) {
+  if (panel_at_ > t) return;
+  const double at = panel_at_;
+  panel_at_ = never;
+  transmit(patch_dump_of(options_.panel_memory, size_t(options_.panel)), at);
+}
+
+// When the panel's first byte would be in, were it sent now.
+double emulated_k1::panel_first_arrival() const {
+  if (options_.silent || panel_at_ == never) return never;
+  const double start =
+      std::max(wire_free_, (options_.fast ? panel_at_ : panel_at_ + answer_delay) + double(options_.late_ms) / 1000.0);
+  return options_.fast ? start : start + midi_byte_seconds;
+}
+
 void emulated_k1::answer_block_dump(const std::vector<uint8_t>& m, double at) {
   if (m.size() < header_length || !has_k1_header(m)) return;
   const uint8_t code = overlong_ ? data_error : write_block(m);
@@ -170,8 +245,10 @@ uint8_t emulated_k1::write_block(const std::vector<uint8_t>& m) {
 
 void emulated_k1::transmit(const std::vector<uint8_t>& bytes, double at) {
   if (options_.silent) return;
+  // What the panel sent before this answer goes out first.
+  send_panel_patch_until(at);
   const double start = (options_.fast ? at : at + answer_delay) + double(options_.late_ms) / 1000.0;
-  if (!burst_sent_ && options_.burst > 0 && bytes.size() > 3 && bytes[3] == function_block_dump) {
+  if (!burst_sent_ && options_.burst > 0 && is_dump(bytes)) {
     // It takes no wire time: only a link faster than MIDI delivers this.
     burst_sent_ = true;
     burst_left_ = options_.burst;
@@ -214,6 +291,7 @@ double emulated_k1::next_sensing_arrival() const {
 }
 
 size_t emulated_k1::receive(double now, uint8_t* out, size_t max) {
+  send_panel_patch_until(now);
   sense_until(now);
   size_t n = 0;
   const auto take_until = [&](double t) {
@@ -236,7 +314,8 @@ size_t emulated_k1::receive(double now, uint8_t* out, size_t max) {
 }
 
 double emulated_k1::next_arrival() const {
-  const double next = out_.empty() ? next_sensing_arrival() : out_.front().arrival;
+  const double panel = panel_first_arrival();
+  const double next = std::min(panel, out_.empty() ? next_sensing_arrival() : out_.front().arrival);
   return burst_left_ > 0 ? std::min(next, burst_at_) : next;
 }
 

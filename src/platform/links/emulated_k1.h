@@ -33,11 +33,17 @@ struct k1_options {
   // all at once, far faster than the wire could carry them: a USB burst, a
   // misbehaving device. 0 none.
   long burst = 0;
+  // A patch sent from the panel: its one-patch dump goes out unasked,
+  // once, a second after the link opens. -1 none, else 0-95 of
+  // `panel_memory`.
+  int panel = -1;
+  uint8_t panel_memory = 0;
 };
 
 // Comma-separated words: nocard, protect, silent, stall=N, sensing,
 // irq=N (2, 3, 5 or 7), fast, wrongbank, badrecord=N (1 to 32), echo,
-// late=MS (0 to 60000), burst=N. Empty text gives the defaults; an unknown
+// late=MS (0 to 60000), burst=N, panel=SLOT (I:A-1, i:, E:, e:, MI:,
+// ME:). Empty text gives the defaults; an unknown
 // word or a bad number gives nothing.
 std::optional<k1_options> parse_k1_options(std::string_view text);
 
@@ -108,7 +114,13 @@ class emulated_k1 final : public midi_link {
   void answer(const std::vector<uint8_t>& message, double at);
   void answer_block_request(const std::vector<uint8_t>& message, double at);
   void answer_block_dump(const std::vector<uint8_t>& message, double at);
+  void answer_patch_request(const std::vector<uint8_t>& message, double at);
+  void answer_patch_dump(const std::vector<uint8_t>& message, double at);
   uint8_t write_block(const std::vector<uint8_t>& message);
+  uint8_t write_patch(const std::vector<uint8_t>& message);
+  std::vector<uint8_t> patch_dump_of(uint8_t memory, size_t number);
+  void send_panel_patch_until(double t);
+  double panel_first_arrival() const;
   void transmit(const std::vector<uint8_t>& bytes, double at);
   void put_on_wire(uint8_t byte);
   void echo_back(uint8_t byte, double at);
@@ -139,6 +151,8 @@ class emulated_k1 final : public midi_link {
   long sense_ticks_ = 0;
   // The record of the next dump still to be spoilt, from 1; 0 none.
   int bad_record_left_;
+  // When the panel's patch goes out; never once it has.
+  double panel_at_ = never;
 };
 
 }  // namespace k1

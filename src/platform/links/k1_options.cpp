@@ -13,6 +13,30 @@ std::optional<long> whole_number(std::string_view text) {
   return value;
 }
 
+// A slot as the K1's memories are named: I:, i:, E:, e: for the Single
+// banks, MI:, ME: for the Multi banks, then A-1 to D-8.
+bool apply_panel_slot(std::string_view slot, k1_options& o) {
+  struct bank_prefix {
+    std::string_view text;
+    uint8_t memory;
+    int first;
+  };
+  static constexpr bank_prefix prefixes[] = {
+      {"I:", 0, 0}, {"i:", 0, 32}, {"E:", 1, 0}, {"e:", 1, 32}, {"MI:", 0, 64}, {"ME:", 1, 64},
+  };
+  for (const bank_prefix& p : prefixes) {
+    if (!slot.starts_with(p.text)) continue;
+    const std::string_view rest = slot.substr(p.text.size());
+    if (rest.size() != 3 || rest[0] < 'A' || rest[0] > 'D' || rest[1] != '-' || rest[2] < '1' || rest[2] > '8') {
+      return false;
+    }
+    o.panel = p.first + (rest[0] - 'A') * 8 + (rest[2] - '1');
+    o.panel_memory = p.memory;
+    return true;
+  }
+  return false;
+}
+
 // One word of the option text into `o`; false when it is not one.
 bool apply_word(std::string_view word, k1_options& o) {
   struct flag_word {
@@ -35,6 +59,7 @@ bool apply_word(std::string_view word, k1_options& o) {
   const size_t equals = word.find('=');
   if (equals == std::string_view::npos) return false;
   const std::string_view key = word.substr(0, equals);
+  if (key == "panel") return apply_panel_slot(word.substr(equals + 1), o);
   const std::optional<long> value = whole_number(word.substr(equals + 1));
   if (!value) return false;
   if (key == "stall" && *value >= 0) {

@@ -447,5 +447,64 @@ TEST_F(emulated_k1_test, tests_can_set_records_and_banks_but_not_of_the_wrong_si
   EXPECT_THROW(k1->bank(0x00, 0x10), std::invalid_argument);
 }
 
+// One patch: asked for, it comes as F0 40 00 20 00 03 mm pp, record, F7;
+// sent, it is written into that slot alone and answered as a block is.
+TEST_F(emulated_k1_test, a_one_patch_request_is_answered_with_that_patch_alone) {
+  say({0xF0, 0x40, 0x00, 0x00, 0x00, 0x03, 0x01, 0x41, 0xF7});
+  const bytes got = listen_bytes();
+  const bytes record = k1->record(0x01, 0x41);
+  ASSERT_EQ(got.size(), 8 + record.size() + 1);
+  EXPECT_EQ(bytes(got.begin(), got.begin() + 8), (bytes{0xF0, 0x40, 0x00, 0x20, 0x00, 0x03, 0x01, 0x41}));
+  EXPECT_EQ(bytes(got.begin() + 8, got.end() - 1), record);
+}
+
+TEST_F(emulated_k1_test, a_one_patch_dump_writes_one_slot_or_is_refused_as_a_block_is) {
+  struct write_case {
+    const char* options;
+    size_t record_bytes;
+    uint8_t memory;
+    uint8_t answer;
+  };
+  for (const write_case& c : {write_case{"", 88, 0x00, 0x40}, write_case{"", 76, 0x00, 0x41},
+                              write_case{"protect", 88, 0x00, 0x42}, write_case{"nocard", 88, 0x01, 0x43}}) {
+    make(*parse_k1_options(c.options));
+    const uint8_t number = 5;
+    bytes record(c.record_bytes, 'Q');
+    record.back() = checksum_of(record);
+    bytes dump(8 + record.size() + 1, 0xF7);
+    const bytes header = {0xF0, 0x40, 0x00, 0x20, 0x00, 0x03, c.memory, number};
+    std::copy(header.begin(), header.end(), dump.begin());
+    std::copy(record.begin(), record.end(), dump.begin() + 8);
+    const bytes before = k1->record(c.memory, number);
+    const bytes neighbour = k1->record(c.memory, number + 1);
+    say(dump);
+    EXPECT_EQ(listen_bytes(), (bytes{0xF0, 0x40, 0x00, c.answer, 0x00, 0x03, 0xF7})) << c.options;
+    EXPECT_EQ(k1->record(c.memory, number), c.answer == 0x40 ? record : before) << c.options;
+    EXPECT_EQ(k1->record(c.memory, number + 1), neighbour) << c.options;
+  }
+}
+
+TEST_F(emulated_k1_test, the_panel_sends_its_patch_once_a_second_after_the_link_opens) {
+  make(*parse_k1_options("panel=i:D-8"));
+  const double opened = time.now();
+  const std::vector<timed_byte> got = listen(opened + 10.0);
+  ASSERT_EQ(got.size(), 97U);
+  EXPECT_GE(got.front().at - opened, 1.0);
+  EXPECT_EQ(got[7].byte, 63);
+  const bytes record = k1->record(0x00, 63);
+  for (size_t i = 0; i < record.size(); ++i) EXPECT_EQ(got[8 + i].byte, record[i]) << i;
+}
+
+TEST_F(emulated_k1_test, badrecord_spoils_the_one_patch_dump_of_that_patch_of_a_bank) {
+  make(*parse_k1_options("badrecord=2"));
+  say({0xF0, 0x40, 0x00, 0x00, 0x00, 0x03, 0x00, 0x21, 0xF7});  // i:A-2, patch 2 of its bank
+  const bytes got = listen_bytes();
+  ASSERT_EQ(got.size(), 97U);
+  EXPECT_FALSE(record_checksum_ok(std::span<const uint8_t>(got).subspan(8, 88)));
+  say({0xF0, 0x40, 0x00, 0x00, 0x00, 0x03, 0x00, 0x21, 0xF7});
+  const bytes again = listen_bytes();
+  EXPECT_TRUE(record_checksum_ok(std::span<const uint8_t>(again).subspan(8, 88)));
+}
+
 }  // namespace
 }  // namespace k1

@@ -53,6 +53,17 @@ TEST(k1_options, the_option_text_gives_the_options_or_nothing) {
          o.late_ms = 1500;
          o.bad_record = 12;
        })},
+      {"panel=I:A-1", true, with([](k1_options& o) { o.panel = 0; })},
+      {"panel=i:D-8", true, with([](k1_options& o) { o.panel = 63; })},
+      {"panel=ME:A-2,fast", true, with([](k1_options& o) {
+         o.panel = 65;
+         o.panel_memory = 1;
+         o.fast = true;
+       })},
+      {"panel=M:A-1", false, {}},
+      {"panel=I:A-9", false, {}},
+      {"panel=", false, {}},
+      {"panel", false, {}},
       {"badrecord=0", false, {}},
       {"badrecord=33", false, {}},
       {"badrecord", false, {}},
@@ -97,6 +108,8 @@ TEST(k1_options, the_option_text_gives_the_options_or_nothing) {
     EXPECT_EQ(o->echo, c.expected.echo);
     EXPECT_EQ(o->late_ms, c.expected.late_ms);
     EXPECT_EQ(o->burst, c.expected.burst);
+    EXPECT_EQ(o->panel, c.expected.panel);
+    EXPECT_EQ(o->panel_memory, c.expected.panel_memory);
   }
 }
 

@@ -1,0 +1,33 @@
+// k1tonquill put FILE [SLOT] --to K1SLOT [--no-backup]
+#include <optional>
+#include <string>
+
+#include "cli/command.h"
+#include "cli/commands.h"
+#include "cli/k1_slot_argument.h"
+#include "cli/k1_station.h"
+#include "cli/patch_writes.h"
+#include "cli/write_journal.h"
+#include "exchange/patch_exchange.h"
+
+namespace k1 {
+
+int run_put(command_context& c, const parsed_arguments& a) {
+  const auto to_option = a.options.find("--to");
+  if (to_option == a.options.end()) fail_usage("put: --to K1SLOT is missing: the slot of the K1 to write");
+  const k1_slot to = k1_slot_from_argument(to_option->second);
+  const std::optional<std::string> slot =
+      a.positionals.size() > 1 ? std::optional<std::string>(a.positionals[1]) : std::nullopt;
+  const patch_to_send patch = patch_from_file(c.files, a.positionals[0], slot);
+  check_patch_fits(patch, to);
+  const link_choice choice = link_choice_of(a);
+  // Before the K1 is reached: without a journal nothing is written.
+  write_journal journal(c, a);
+
+  k1_station station(c, choice);
+  write_patch_journaled(station, journal, to, patch.record, patch.name);
+  c.out.write(k1_slot_text(to) + ": " + patch.name + ": Write Successful...\n");
+  return exit_status::success;
+}
+
+}  // namespace k1

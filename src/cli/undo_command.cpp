@@ -1,0 +1,138 @@
+// k1tonquill undo [ID] [--list [--json]] [--force]
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include "cli/command.h"
+#include "cli/command_files.h"
+#include "cli/commands.h"
+#include "cli/k1_slot_argument.h"
+#include "cli/k1_station.h"
+#include "cli/patch_writes.h"
+#include "cli/printable_text.h"
+#include "cli/write_journal.h"
+#include "exchange/patch_exchange.h"
+#include "platform/text/json_text.h"
+
+namespace k1 {
+namespace {
+
+journal_id id_from_argument(const std::string& text) {
+  journal_id id = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (error != std::errc() || end != text.data() + text.size() || id <= 0) {
+    fail_usage("\"" + text + "\" is no journal entry: a number, as undo --list shows them");
+  }
+  return id;
+}
+
+// What a journaled record or file was, in words.
+std::string contents_text(const journal_entry& e, const std::optional<std::vector<uint8_t>>& bytes) {
+  if (!bytes) return "(no file)";
+  if (e.target == journal_target::k1_slot) return record_name_text(*bytes);
+  return std::to_string(bytes->size()) + " bytes";
+}
+
+void list_entries(command_context& c, write_journal& j, bool json) {
+  const std::vector<journal_entry> all = j.entries().entries();
+  if (json) {
+    std::string text = "[";
+    for (size_t i = 0; i < all.size(); ++i) {
+      const journal_entry& e = all[i];
+      text += std::string(i == 0 ? "" : ",") + "\n  {\"id\": " + std::to_string(e.id) +
+              ", \"made\": " + json_string(e.made) + ", \"target\": " + json_string(journal_target_word(e.target)) +
+              ", \"place\": " + json_string(e.place) + ", \"what\": " + json_string(e.what) +
+              ", \"written\": " + json_string(contents_text(e, e.written)) +
+              ", \"was\": " + json_string(contents_text(e, e.was)) +
+              ", \"state\": " + json_string(journal_state_word(e.state)) +
+              ", \"undoes\": " + (e.undoes ? std::to_string(*e.undoes) : "null") + "}";
+    }
+    c.out.write(text + (all.empty() ? "]\n" : "\n]\n"));
+    return;
+  }
+  for (const journal_entry& e : all) {
+    c.out.write(without_control_bytes(std::to_string(e.id) + "  " + e.made + "  " + e.place + "  " + e.what + " (was " +
+                                      contents_text(e, e.was) + ")  " + journal_state_word(e.state)) +
+                "\n");
+  }
+}
+
+journal_entry entry_to_undo(write_journal& j, const parsed_arguments& a) {
+  if (a.positionals.empty()) {
+    const std::optional<journal_entry> newest = j.entries().newest_to_undo();
+    if (!newest) fail_file(j.path(), "nothing to undo");
+    return *newest;
+  }
+  const journal_id id = id_from_argument(a.positionals[0]);
+  const std::optional<journal_entry> e = j.entries().entry(id);
+  if (!e) fail_file(j.path(), "no journal entry " + std::to_string(id) + " (undo --list shows them)");
+  if (e->state == journal_state::undone) fail_file(j.path(), "entry " + std::to_string(id) + " is undone already");
+  return *e;
+}
+
+void refuse_changed(const journal_entry& e, bool force) {
+  if (force) return;
+  fail_file(e.place, "changed since entry " + std::to_string(e.id) +
+                         " was written; nothing put back (--force puts it back all the same)");
+}
+
+void undo_slot(command_context& c, const parsed_arguments& a, write_journal& j, const journal_entry& e) {
+  const std::optional<k1_slot> slot = parse_k1_slot(e.place);
+  if (!slot || !e.was) fail_file(j.path(), "entry " + std::to_string(e.id) + " names no slot of the K1");
+  k1_station station(c, link_choice_of(a));
+  const std::vector<uint8_t> now = fetch_slot(station, *slot);
+  if (now != e.written) refuse_changed(e, a.has("--force"));
+  write_patch_journaled(station, j, *slot, *e.was, "undo of " + std::to_string(e.id), now, e.id);
+  j.mark_undone(e.id);
+  c.out.write(e.place + ": " + record_name_text(*e.was) + " put back: Write Successful...\n");
+}
+
+void undo_file(command_context& c, const parsed_arguments& a, write_journal& j, const journal_entry& e) {
+  const bool exists = c.files.exists(file_as_given(e.place));
+  const std::optional<std::vector<uint8_t>> now =
+      exists ? std::optional<std::vector<uint8_t>>(read_whole_file(c.files, e.place, longest_syx_file)) : std::nullopt;
+  if (now != e.written) refuse_changed(e, a.has("--force"));
+  const journal_id entry = j.before_write({.made = "",
+                                           .target = journal_target::file,
+                                           .place = e.place,
+                                           .what = "undo of " + std::to_string(e.id),
+                                           .written = e.was.value_or(std::vector<uint8_t>{}),
+                                           .was = now,
+                                           .state = journal_state::pending,
+                                           .undoes = e.id});
+  if (e.was) {
+    save_file(c.files, e.place, *e.was);
+  } else if (exists) {
+    try {
+      c.files.remove(file_as_given(e.place));
+    } catch (const dos_error& err) {
+      fail_file(e.place, "not removed: " + dos_error_text(err.number()));
+    }
+  }
+  j.after_write(entry, send_result{.outcome = send_outcome::written, .block = 0, .code = 0, .answers = {}});
+  j.mark_undone(e.id);
+  c.out.write(without_control_bytes(e.place) +
+              (e.was ? ": put back\n" : ": removed, as before entry " + std::to_string(e.id) + "\n"));
+}
+
+}  // namespace
+
+int run_undo(command_context& c, const parsed_arguments& a) {
+  if (a.has("--json") && !a.has("--list")) fail_usage("undo: --json goes with --list");
+  if (a.has("--list") && !a.positionals.empty()) fail_usage("undo: --list takes no ID");
+  write_journal j(c, a);
+  if (a.has("--list")) {
+    list_entries(c, j, a.has("--json"));
+    return exit_status::success;
+  }
+  const journal_entry e = entry_to_undo(j, a);
+  switch (e.target) {
+    case journal_target::k1_slot: undo_slot(c, a, j, e); break;
+    case journal_target::file: undo_file(c, a, j, e); break;
+    case journal_target::k1_bank:
+      fail_file(e.place, "entry " + std::to_string(e.id) + ": a bank sent to the K1 is put back with send");
+  }
+  return exit_status::success;
+}
+
+}  // namespace k1
