@@ -4,6 +4,13 @@
 #include <array>
 
 namespace k1 {
+namespace {
+
+// Timing clock, Active Sensing, Reset and the like: single bytes that may
+// come between any two others and belong to no message.
+constexpr bool is_realtime(uint8_t byte) { return byte >= 0xF8; }
+
+}  // namespace
 
 mpu401_card::mpu401_card(io_bus& bus, midi_link* link, int irq, uint16_t port, bool paced)
     : bus_(bus), link_(link), irq_(irq), port_(port), paced_(paced), last_link_read_(bus.time().now()) {
@@ -62,11 +69,17 @@ void mpu401_card::fds_readable(const std::vector<int>& fds) {
 
 void mpu401_card::flush_output() { send_pending(); }
 
-void mpu401_card::discard_input(double now) {
+void mpu401_card::clear_input() {
   readable_.clear();
   arriving_.clear();
+  realtime_arriving_ = 0;
+  realtime_given_up_ = 0;
   bus_.withdraw_interrupt(irq_);
   lost_since_discard_ = false;
+}
+
+void mpu401_card::discard_input(double now) {
+  clear_input();
   if (link_ != nullptr) link_->discard_input(now);
   // What comes next is paced from now, not behind bytes nobody will read.
   last_release_ = -never;
@@ -116,19 +129,42 @@ void mpu401_card::take_from_link(double now) {
 }
 
 void mpu401_card::accept_from_link(uint8_t byte, double release_at) {
-  if (bytes_held() >= mpu401::receive_capacity) {
-    ++overrun_;
-    lost_since_discard_ = true;
-    return;
-  }
+  if (!room_for(byte)) return;
   last_release_ = release_at;
   arriving_.push_back({byte, release_at});
+  if (is_realtime(byte)) ++realtime_arriving_;
+}
+
+// At the bound a real-time byte goes, never one that may be part of an
+// answer: the new one if it is real-time, else the oldest one on its way.
+bool mpu401_card::room_for(uint8_t byte) {
+  if (bytes_held() < mpu401::receive_capacity) return true;
+  if (is_realtime(byte)) {
+    ++shed_;
+    return false;
+  }
+  if (realtime_given_up_ == realtime_arriving_) {
+    ++overrun_;
+    lost_since_discard_ = true;
+    return false;
+  }
+  ++realtime_given_up_;
+  ++shed_;
+  return true;
 }
 
 void mpu401_card::release_due(double now) {
   while (!arriving_.empty() && arriving_.front().release_at <= now) {
     const uint8_t byte = arriving_.front().byte;
     arriving_.pop_front();
+    if (is_realtime(byte)) {
+      --realtime_arriving_;
+      // The oldest real-time bytes on their way are the ones given up.
+      if (realtime_given_up_ > 0) {
+        --realtime_given_up_;
+        continue;
+      }
+    }
     make_readable(byte);
   }
 }
@@ -144,11 +180,8 @@ void mpu401_card::make_readable(uint8_t byte) {
 void mpu401_card::run_command(uint8_t command) {
   if (command == mpu401::command_reset) {
     send_pending();
-    readable_.clear();
-    arriving_.clear();
+    clear_input();
     last_release_ = -never;
-    lost_since_discard_ = false;
-    bus_.withdraw_interrupt(irq_);
     uart_ = false;
     make_readable(mpu401::acknowledge);
     return;

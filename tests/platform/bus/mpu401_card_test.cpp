@@ -197,12 +197,14 @@ TEST_F(card_fixture, a_refused_byte_is_counted_as_lost) {
 
 // A burst far beyond what the card can hold, ahead of an answer: the card
 // keeps its bound whatever the link does, counts every byte it lost, and a
-// discard leaves nothing of the burst to be taken for the answer.
+// discard leaves nothing of the burst to be taken for the answer. Data
+// bytes, which the card cannot tell from an answer's, so none is given up
+// for another.
 TEST_F(card_fixture, a_burst_beyond_its_capacity_is_held_to_the_bound_and_the_rest_counted) {
   enter_uart_mode();
   constexpr size_t burst = 300000;
   const double start = tm.clock.now();
-  link.arrive(start, std::vector<uint8_t>(burst, 0xFE), 0.0);
+  link.arrive(start, std::vector<uint8_t>(burst, 0x11), 0.0);
   size_t taken = 0;
   size_t most_held = 0;
   while (tm.clock.now() < start + 1.0) {
@@ -225,6 +227,98 @@ TEST_F(card_fixture, a_burst_beyond_its_capacity_is_held_to_the_bound_and_the_re
   link.arrive(tm.clock.now() + 0.01, answer);
   run_bus_until(tm.clock, tm.bus, tm.clock.now() + 0.1);
   EXPECT_EQ(read_all(), answer);
+}
+
+// Real-time bytes carry nothing a message needs: at the bound a new one
+// is refused without a loss being reported, and a byte of another kind
+// takes the place of the oldest one held.
+TEST_F(card_fixture, at_its_bound_the_card_sheds_real_time_bytes_and_reports_no_loss) {
+  enter_uart_mode();
+  constexpr size_t burst = 300000;
+  link.arrive(tm.clock.now(), std::vector<uint8_t>(burst, 0xFE), 0.0);
+  run_bus_until(tm.clock, tm.bus, tm.clock.now() + 0.001);
+  tm.bus.service();
+  while (link.scheduled() > 0) tm.bus.service();
+  EXPECT_EQ(card.bytes_held(), mpu401::receive_capacity);
+  EXPECT_EQ(card.bytes_overrun(), 0u);
+  EXPECT_FALSE(card.input_lost());
+
+  // Each byte of the message takes a real-time byte's place; held behind
+  // them it comes out whole, in its order.
+  const std::vector<uint8_t> answer = {0xF0, 0x40, 0x00, 0x61, 0x00, 0x03, 0xF7};
+  link.arrive(tm.clock.now(), answer, 0.0);
+  while (link.scheduled() > 0) tm.bus.service();
+  EXPECT_EQ(card.bytes_held(), mpu401::receive_capacity);
+  std::vector<uint8_t> taken;
+  size_t real_time = 0;
+  while (card.bytes_held() > 0) {
+    tm.clock.advance(0.01);
+    for (const uint8_t b : read_all()) {
+      if (b == 0xFE) {
+        ++real_time;
+      } else {
+        taken.push_back(b);
+      }
+    }
+  }
+  EXPECT_EQ(taken, answer);
+  EXPECT_EQ(real_time, mpu401::receive_capacity - answer.size());
+  EXPECT_EQ(card.realtime_shed() + real_time, burst);
+  EXPECT_EQ(card.bytes_overrun(), 0u);
+  EXPECT_FALSE(card.input_lost());
+}
+
+// The card's own acknowledge is an FE too, but no real-time byte of the
+// link's: it is never given up for room.
+TEST_F(card_fixture, the_acknowledge_is_never_given_up_for_room) {
+  command(mpu401::command_uart_mode);
+  // With the acknowledge the card is at its bound.
+  link.arrive(tm.clock.now(), std::vector<uint8_t>(mpu401::receive_capacity - 1, 0x11), 0.0);
+  while (link.scheduled() > 0) tm.bus.service();
+  link.arrive(tm.clock.now(), {0x22}, 0.0);
+  while (link.scheduled() > 0) tm.bus.service();
+  EXPECT_EQ(card.bytes_overrun(), 1u);
+  EXPECT_EQ(tm.bus.read_port(data_port), mpu401::acknowledge);
+}
+
+// A flood of clock bytes far faster than the wire, the K1's answer coming
+// somewhere inside it: whatever the alignment, every byte of the answer
+// reaches the processor in order and no loss is reported. The processor
+// reads whatever is there every two milliseconds.
+struct flood_case {
+  double flood_spacing;  // between clock bytes, well below a byte time
+  double answer_after;   // when the answer starts, from the flood's start
+  double answer_spacing;
+};
+
+TEST_F(card_fixture, the_answer_amid_a_flood_of_clock_bytes_always_comes_whole) {
+  enter_uart_mode();
+  constexpr size_t flood = 500000;
+  const std::vector<uint8_t> answer = {0xF0, 0x40, 0x00, 0x61, 0x00, 0x03, 0xF7};
+  std::vector<flood_case> cases;
+  for (int i = 0; i < 27; ++i) {
+    const double spacing = midi_byte_seconds / double(2 + i % 5) * (i % 3 == 0 ? 0.0 : 1.0);
+    const double length = double(flood) * spacing;
+    const double step = 0.0005 + length / 27.0;
+    cases.push_back({spacing, 0.0001 * double(i % 7) + step * double(i), i % 2 == 0 ? midi_byte_seconds : 0.0});
+  }
+  for (const flood_case& c : cases) {
+    card.discard_input(tm.clock.now());
+    const uint64_t overrun_before = card.bytes_overrun();
+    const double start = tm.clock.now() + 0.001;
+    link.arrive(start, std::vector<uint8_t>(flood, 0xF8), c.flood_spacing);
+    link.arrive(start + c.answer_after, answer, c.answer_spacing);
+    std::vector<uint8_t> taken;
+    while (link.scheduled() > 0 || card.bytes_held() > 0) {
+      tm.clock.advance(0.002);
+      for (const uint8_t b : read_all()) {
+        if (b != 0xF8) taken.push_back(b);
+      }
+    }
+    EXPECT_EQ(taken, answer) << "flood spacing " << c.flood_spacing << ", answer after " << c.answer_after;
+    EXPECT_EQ(card.bytes_overrun(), overrun_before) << c.answer_after;
+    EXPECT_FALSE(card.input_lost()) << c.answer_after;
+  }
 }
 
 TEST_F(card_fixture, a_discard_drops_what_the_card_and_the_link_hold_but_not_what_is_still_to_come) {
