@@ -84,8 +84,8 @@ const planted_case planted_cases[] = {
                {"shell/startup.h", "#pragma once\n"}},
      .problems = {"src/shell/startup.cpp:3: #include \"screens/send_menu.h\" reaches screens/, but shell/ may "
                   "include only exchange/, kit/, mpu/, platform/bus/, platform/clock/, platform/files/, "
-                  "platform/input/, platform/links/, platform/machine/, platform/pc/, platform/screen/ and the top-level "
-                  "headers"}},
+                  "platform/input/, platform/links/, platform/machine/, platform/pc/, platform/process/, "
+                  "platform/screen/ and the top-level headers"}},
     {.name = "the_kit_reaching_the_driver",
      .files = {{"kit/frames.cpp", "  #  include \"mpu/mpu_driver.h\"\n"}, {"mpu/mpu_driver.h", ""}},
      .problems = {"src/kit/frames.cpp:1: #include \"mpu/mpu_driver.h\" reaches mpu/, but kit/ may include only "
