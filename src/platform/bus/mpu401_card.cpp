@@ -49,7 +49,7 @@ double mpu401_card::next_event() const {
       t = last_link_read_ + mpu401::link_batch;
     }
   }
-  if (!arriving_.empty()) t = std::min(t, arriving_.front().release_at);
+  if (!arriving_.empty()) t = std::min(t, release_time(arriving_.front()));
   if (!pending_.empty()) t = std::min(t, last_accept_ + mpu401::catch_up_hold);
   return t;
 }
@@ -118,25 +118,26 @@ void mpu401_card::take_from_link(double now) {
     if (paced_) {
       // However the link hands bytes over (a real port delivers bursts),
       // they reach the processor no faster than the wire could have
-      // brought them: a byte time apart, and none sooner than a byte time
-      // after the last look. Bytes the wire brought while nobody looked
-      // are not held back for the look.
-      at = std::max({last_release_ + midi_byte_seconds, since + double(i + 1) * midi_byte_seconds,
-                     now - double(n - 1 - i) * midi_byte_seconds});
+      // brought them: none sooner than a byte time after the last look,
+      // and a byte time after the byte before (see release_time). Bytes
+      // the wire brought while nobody looked are not held back for the
+      // look.
+      at = std::max(since + double(i + 1) * midi_byte_seconds, now - double(n - 1 - i) * midi_byte_seconds);
     }
     accept_from_link(chunk[i], at);
   }
 }
 
-void mpu401_card::accept_from_link(uint8_t byte, double release_at) {
+void mpu401_card::accept_from_link(uint8_t byte, double not_before) {
   if (!room_for(byte)) return;
-  last_release_ = release_at;
-  arriving_.push_back({byte, release_at});
+  if (!is_realtime(byte) && held_back_past(not_before + mpu401::realtime_backlog)) give_up_realtime_on_the_way();
+  arriving_.push_back({byte, not_before});
   if (is_realtime(byte)) ++realtime_arriving_;
 }
 
 // At the bound a real-time byte goes, never one that may be part of an
-// answer: the new one if it is real-time, else the oldest one on its way.
+// answer: the new one if it is real-time, else the real-time ones still
+// on their way.
 bool mpu401_card::room_for(uint8_t byte) {
   if (bytes_held() < mpu401::receive_capacity) return true;
   if (is_realtime(byte)) {
@@ -148,24 +149,48 @@ bool mpu401_card::room_for(uint8_t byte) {
     lost_since_discard_ = true;
     return false;
   }
-  ++realtime_given_up_;
-  ++shed_;
+  give_up_realtime_on_the_way();
   return true;
 }
 
+// When a byte taken now would be released no sooner than `when`: after
+// every byte on its way, a wire time each.
+bool mpu401_card::held_back_past(double when) const {
+  if (arriving_.empty()) return false;
+  const double last =
+      release_time(arriving_.front()) + double(arriving_.size() - realtime_given_up_) * midi_byte_seconds;
+  return last > when;
+}
+
+// Given up, they take no wire time: what comes behind them moves up.
+void mpu401_card::give_up_realtime_on_the_way() {
+  shed_ += realtime_arriving_ - realtime_given_up_;
+  realtime_given_up_ = realtime_arriving_;
+}
+
+// The wire's pace is kept from one byte released to the next, so a byte
+// given up holds no slot: what comes behind it moves up.
+double mpu401_card::release_time(const arriving& a) const {
+  return paced_ ? std::max(a.not_before, last_release_ + midi_byte_seconds) : a.not_before;
+}
+
 void mpu401_card::release_due(double now) {
-  while (!arriving_.empty() && arriving_.front().release_at <= now) {
-    const uint8_t byte = arriving_.front().byte;
-    arriving_.pop_front();
-    if (is_realtime(byte)) {
+  while (!arriving_.empty()) {
+    const arriving a = arriving_.front();
+    const bool realtime = is_realtime(a.byte);
+    // The oldest real-time bytes on their way are the ones given up.
+    if (realtime && realtime_given_up_ > 0) {
+      arriving_.pop_front();
       --realtime_arriving_;
-      // The oldest real-time bytes on their way are the ones given up.
-      if (realtime_given_up_ > 0) {
-        --realtime_given_up_;
-        continue;
-      }
+      --realtime_given_up_;
+      continue;
     }
-    make_readable(byte);
+    const double at = release_time(a);
+    if (at > now) return;
+    arriving_.pop_front();
+    if (realtime) --realtime_arriving_;
+    last_release_ = at;
+    make_readable(a.byte);
   }
 }
 

@@ -16,10 +16,15 @@ namespace k1 {
 namespace mpu401 {
 // Link bytes the card holds, ready for the processor or still on their way
 // at the wire's pace. At the bound a real-time byte (F8 to FF) is refused,
-// and any other byte takes the place of the oldest real-time byte still on
-// its way: real-time bytes carry nothing a System Exclusive message needs.
-// Only when none is on its way is the new byte lost, and counted.
+// and any other byte makes room by giving up the real-time bytes still on
+// their way: they carry nothing a System Exclusive message needs. Only
+// when none is on its way is the new byte lost, and counted.
 constexpr size_t receive_capacity = 8192;
+// A byte that would wait longer than this behind the bytes on their way
+// (a link far faster than the wire, a flood of clock bytes) has the
+// real-time ones among them given up, so that an answer is not kept back
+// by bytes that carry nothing. A link at the wire's pace never comes near.
+constexpr double realtime_backlog = 0.050;
 // The most link bytes taken in one pass, so that a source that never stops
 // cannot hold the processor.
 constexpr size_t link_chunk = 256;
@@ -82,12 +87,15 @@ class mpu401_card final : public port_device {
  private:
   struct arriving {
     uint8_t byte;
-    double release_at;
+    double not_before;  // by when the wire could have brought it
   };
   bool link_due(double now) const;
   void take_from_link(double now);
-  void accept_from_link(uint8_t byte, double release_at);
+  void accept_from_link(uint8_t byte, double not_before);
+  double release_time(const arriving& a) const;
   bool room_for(uint8_t byte);
+  bool held_back_past(double when) const;
+  void give_up_realtime_on_the_way();
   void clear_input();
   void release_due(double now);
   void make_readable(uint8_t byte);
@@ -108,8 +116,8 @@ class mpu401_card final : public port_device {
   std::deque<uint8_t> readable_;
   std::deque<arriving> arriving_;
   // Real-time bytes among arriving_, and how many of the oldest of them
-  // were given up for room: they go when their release comes, so making
-  // room never searches the bytes held. A readable byte is never given
+  // were given up for room: they go, taking no wire time, when they come
+  // to the front, so making room never searches the bytes held. A readable byte is never given
   // up: the processor may have seen the status that announced it.
   size_t realtime_arriving_ = 0;
   size_t realtime_given_up_ = 0;

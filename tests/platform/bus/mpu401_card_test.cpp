@@ -118,8 +118,9 @@ TEST_F(card_fixture, data_written_outside_uart_mode_never_reaches_the_link) {
 // the bytes no faster than the wire carries them.
 TEST_F(card_fixture, a_burst_from_the_link_is_released_at_the_wire_pace) {
   enter_uart_mode();
+  // Data bytes, as in a dump: real-time ones this far behind would be given up.
   std::vector<uint8_t> dump(2825);
-  for (size_t i = 0; i < dump.size(); ++i) dump[i] = uint8_t(i * 7);
+  for (size_t i = 0; i < dump.size(); ++i) dump[i] = uint8_t((i * 7) & 0x7F);
   const double start = tm.clock.now();
   link.arrive(start, dump, 0.0);
 
@@ -231,28 +232,25 @@ TEST_F(card_fixture, a_burst_beyond_its_capacity_is_held_to_the_bound_and_the_re
 
 // Real-time bytes carry nothing a message needs: at the bound a new one
 // is refused without a loss being reported, and a byte of another kind
-// takes the place of the oldest one held.
+// has those still on their way given up, so that it neither is lost nor
+// waits behind them.
 TEST_F(card_fixture, at_its_bound_the_card_sheds_real_time_bytes_and_reports_no_loss) {
   enter_uart_mode();
   constexpr size_t burst = 300000;
   link.arrive(tm.clock.now(), std::vector<uint8_t>(burst, 0xFE), 0.0);
-  run_bus_until(tm.clock, tm.bus, tm.clock.now() + 0.001);
-  tm.bus.service();
   while (link.scheduled() > 0) tm.bus.service();
   EXPECT_EQ(card.bytes_held(), mpu401::receive_capacity);
   EXPECT_EQ(card.bytes_overrun(), 0u);
   EXPECT_FALSE(card.input_lost());
 
-  // Each byte of the message takes a real-time byte's place; held behind
-  // them it comes out whole, in its order.
   const std::vector<uint8_t> answer = {0xF0, 0x40, 0x00, 0x61, 0x00, 0x03, 0xF7};
-  link.arrive(tm.clock.now(), answer, 0.0);
+  const double answered = tm.clock.now();
+  link.arrive(answered, answer, 0.0);
   while (link.scheduled() > 0) tm.bus.service();
-  EXPECT_EQ(card.bytes_held(), mpu401::receive_capacity);
   std::vector<uint8_t> taken;
   size_t real_time = 0;
-  while (card.bytes_held() > 0) {
-    tm.clock.advance(0.01);
+  while (taken.size() < answer.size() && tm.clock.now() < answered + 1.0) {
+    tm.clock.advance(0.001);
     for (const uint8_t b : read_all()) {
       if (b == 0xFE) {
         ++real_time;
@@ -262,10 +260,23 @@ TEST_F(card_fixture, at_its_bound_the_card_sheds_real_time_bytes_and_reports_no_
     }
   }
   EXPECT_EQ(taken, answer);
-  EXPECT_EQ(real_time, mpu401::receive_capacity - answer.size());
+  // Read at the wire's pace, not 2.6 seconds later behind the flood.
+  EXPECT_LT(tm.clock.now() - answered, 0.01);
+  EXPECT_EQ(card.bytes_held(), 0u);
   EXPECT_EQ(card.realtime_shed() + real_time, burst);
   EXPECT_EQ(card.bytes_overrun(), 0u);
   EXPECT_FALSE(card.input_lost());
+}
+
+// A link at the wire's pace keeps every real-time byte between the bytes
+// of a message.
+TEST_F(card_fixture, real_time_bytes_at_the_wire_pace_all_come_through) {
+  enter_uart_mode();
+  const std::vector<uint8_t> stream = {0xF0, 0xFE, 0x40, 0xF8, 0x00, 0xF8, 0xF8, 0x61, 0xFE, 0xF7};
+  link.arrive(tm.clock.now() + 0.001, stream);
+  run_bus_until(tm.clock, tm.bus, tm.clock.now() + 0.1);
+  EXPECT_EQ(read_all(), stream);
+  EXPECT_EQ(card.realtime_shed(), 0u);
 }
 
 // The card's own acknowledge is an FE too, but no real-time byte of the
