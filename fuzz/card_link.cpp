@@ -1,12 +1,14 @@
 // The interface card and its link under any timing and any burst size:
 // bursts of up to half a million bytes at once or at the wire's pace,
 // time moving in any steps, the processor reading, clearing, waiting at
-// the polling point and sending in between. The card never holds more
-// than its bound, hands bytes over in the order they came, counts every
-// byte it lost, and sends every byte at or after its slot on the wire.
+// the polling point and sending in between; bursts of clock bytes among
+// them. The card never holds more than its bound, hands bytes over in the
+// order they came, counts every byte it lost or let go, and sends every
+// byte at or after its slot on the wire.
 //
 // Input: one byte an operation, the top three bits choosing it and the low
-// five its argument; a burst takes two more bytes for its size.
+// five its argument; a burst takes two more bytes for its size, the top
+// bit of the second making it a burst of clock bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +29,7 @@ constexpr uint16_t data_port = 0x330;
 constexpr uint16_t status_port = 0x331;
 constexpr size_t most_bursts = 127;  // burst values 0-126 tell them apart
 constexpr size_t most_bytes = 2000000;
+constexpr uint8_t clock_byte = 0xF8;
 constexpr double tolerance = 1e-9;
 
 // Bursts of one value each, in the order scheduled; a later burst never
@@ -107,6 +110,7 @@ struct rig {
   std::vector<size_t> delivered_of;  // per burst
   int last_value = -1;
   size_t delivered = 0;
+  size_t delivered_clock = 0;
   size_t cleared = 0;
   uint64_t overrun_at_clear = 0;
   std::vector<uint8_t> written;
@@ -120,6 +124,10 @@ struct rig {
     for (size_t i = 0; i < most; ++i) {
       if (tm.bus.read_port(status_port) & k1::mpu401::status_input_empty) return;
       const uint8_t b = tm.bus.read_port(data_port);
+      if (b == clock_byte) {
+        ++delivered_clock;
+        continue;
+      }
       require(b < most_bursts, "only link bytes reach the data port");
       require(int(b) >= last_value, "bytes come out in the order they came in");
       last_value = b;
@@ -147,9 +155,10 @@ struct rig {
   }
 
   void check_the_end() {
-    require(delivered + card.bytes_held() + cleared + card.bytes_overrun() + card.bytes_dropped() ==
+    require(delivered + delivered_clock + card.bytes_held() + cleared + card.bytes_overrun() + card.bytes_dropped() +
+                    card.realtime_shed() ==
                 link.received(),
-            "every byte taken from the link is delivered, held, cleared or counted as lost");
+            "every byte taken from the link is delivered, held, cleared, let go or counted as lost");
     require(link.received() + link.discarded() + link.waiting() == link.scheduled(), "the link loses nothing");
     tm.bus.flush_output();
     std::vector<uint8_t> out;
@@ -176,14 +185,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto next = [&]() -> unsigned { return i + 1 < size ? data[++i] : 0; };
     switch (op) {
       case 0: {
-        const size_t count = (1 + next() + 256 * size_t(next())) << (arg & 3);
+        const unsigned low = next();
+        const unsigned high = next();
+        const bool clock = (high & 0x80) != 0;
+        const size_t count = (1 + low + 256 * size_t(high & 0x7F)) << (arg & 3);
         if (r.bursts == most_bursts || total + count > most_bytes) break;
         const double spacing = (arg & 4) != 0 ? k1::midi_byte_seconds : 0.0;
-        r.link.schedule(r.tm.clock.now() + double(arg >> 3) * 0.001, spacing, uint8_t(r.bursts), count);
+        const double first = r.tm.clock.now() + double(arg >> 3) * 0.001;
+        total += count;
+        if (clock) {
+          r.link.schedule(first, spacing, clock_byte, count);
+          break;
+        }
+        r.link.schedule(first, spacing, uint8_t(r.bursts), count);
         r.burst_sizes.push_back(count);
         r.delivered_of.push_back(0);
         ++r.bursts;
-        total += count;
         break;
       }
       case 1:

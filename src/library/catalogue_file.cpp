@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "library/schema_check.h"
 #include "library/sqlite_transaction.h"
 #include "platform/environment/environment_variables.h"
+#include "platform/files/staged_new_file.h"
 #include "platform/files/unfinished_saves.h"
 
 namespace k1 {
@@ -187,14 +188,6 @@ void set_up_schema(sqlite_database& db) {
   db.exec("PRAGMA foreign_keys = ON");
 }
 
-std::string random_suffix() {
-  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device source;
-  std::string out;
-  for (int i = 0; i < 8; ++i) out += letters[source() % (sizeof(letters) - 1)];
-  return out;
-}
-
 // Makes the missing directories, private to the user as data directories are.
 void make_directories(const fs::path& dir) {
   if (dir.empty()) return;
@@ -211,11 +204,18 @@ void make_directories(const fs::path& dir) {
 // Builds the new catalogue whole under a temporary name and links it into
 // place, so another program starting at the same moment sees either no
 // file or a complete one, never a file still empty. When that other
-// program wins, its file is the one used.
+// program wins, its file is the one used. The stage and SQLite's files
+// beside it go whatever happens, a signal included.
 void create_catalogue(const fs::path& target) {
   make_directories(target.parent_path());
-  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".new-" + random_suffix());
-  const int slot = note_unfinished_save(temp);
+  static constexpr std::array<std::string_view, 3> sqlite_companions = {"-wal", "-shm", "-journal"};
+  std::optional<staged_new_file> stage;
+  try {
+    stage.emplace(target, sqlite_companions);
+  } catch (const std::system_error& e) {
+    throw library_error(target.string(), "cannot be made: " + e.code().message());
+  }
+  const fs::path& temp = stage->path();
   std::error_code ec;
   try {
     {
@@ -232,18 +232,9 @@ void create_catalogue(const fs::path& target) {
       fs::rename(temp, target, ec);
     }
   } catch (const sqlite_error& e) {
-    fs::remove(temp, ec);
-    forget_unfinished_save(slot);
     throw library_error(target.string(), "cannot be made: " + std::string(e.what()));
   }
-  if (ec && ec != std::errc::file_exists) {
-    fs::remove(temp, ec);
-    forget_unfinished_save(slot);
-    throw library_error(target.string(), "cannot be made: " + ec.message());
-  }
-  std::error_code ignored;
-  fs::remove(temp, ignored);
-  forget_unfinished_save(slot);
+  if (ec && ec != std::errc::file_exists) throw library_error(target.string(), "cannot be made: " + ec.message());
 }
 
 }  // namespace

@@ -2,113 +2,22 @@
 // emulated K1 in another process on a pty, the way a script runs them:
 // no terminal (or, for the progress line, a terminal on standard error
 // alone), real time passing, the K1's memory read back directly.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "command_on_a_terminal.h"
 #include "e2e_fixture.h"
 #include "platform/links/byte_device_link.h"
 #include "program_run.h"
 #include "support/factory_banks.h"
 
-extern char** environ;
-
 namespace k1::testing {
 namespace {
-
-// Only a program that hangs comes near these; the test then fails.
-constexpr auto run_limit = std::chrono::seconds(30);
-
-// The built program with its standard error on a pty of the test's, as a
-// terminal it would draw a progress line on; standard input and output
-// are not terminals, and it has no controlling terminal.
-class run_on_a_terminal {
- public:
-  explicit run_on_a_terminal(const std::vector<std::string>& arguments) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const std::string slave = ptsname(master_);
-    std::vector<std::string> words = {built_program().string()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, slave.c_str(), O_RDWR | O_NOCTTY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~run_on_a_terminal() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  run_on_a_terminal(const run_on_a_terminal&) = delete;
-  run_on_a_terminal& operator=(const run_on_a_terminal&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  void send_signal(int sig) const { kill(pid_, sig); }
-
-  // Reads what the program wrote until `text` has shown.
-  bool wait_for(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + run_limit;
-    while (shown_.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline || !read_some()) return false;
-    }
-    return true;
-  }
-  // The exit status (128 + N after signal N), everything shown by then.
-  std::optional<int> wait_exit() {
-    const auto deadline = std::chrono::steady_clock::now() + run_limit;
-    int raw = 0;
-    while (waitpid(pid_, &raw, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-      read_some();
-    }
-    pid_ = -1;
-    while (read_some()) {
-    }
-    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-    return 128 + WTERMSIG(raw);
-  }
-  const std::string& shown() const { return shown_; }
-
- private:
-  bool read_some() {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) return pid_ > 0;
-    char buffer[512];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    shown_.append(buffer, size_t(n));
-    return true;
-  }
-
-  int master_ = -1;
-  pid_t pid_ = -1;
-  std::string shown_;
-};
 
 class commands_on_k1emu : public e2e_test {
  protected:
@@ -221,7 +130,7 @@ TEST_F(commands_on_k1emu, a_port_another_program_has_is_busy) {
 // end; to a file or a pipe, nothing (run_to_end catches stderr in a file).
 TEST_F(commands_on_k1emu, progress_shows_on_a_terminal_and_not_on_a_file) {
   ASSERT_NO_FATAL_FAILURE(start_k1());
-  run_on_a_terminal shown({"receive", "all", path("all.k1"), "--midi", k1().device()});
+  command_on_a_terminal shown({"receive", "all", path("all.k1"), "--midi", k1().device()});
   ASSERT_TRUE(shown.started());
   EXPECT_TRUE(shown.wait_for("receiving  block 2 of 3")) << shown.shown();
   EXPECT_EQ(shown.wait_exit(), 0);
@@ -235,7 +144,7 @@ TEST_F(commands_on_k1emu, progress_shows_on_a_terminal_and_not_on_a_file) {
   const finished_run to_a_file = run({"send", path("all.k1")});
   EXPECT_EQ(to_a_file.status, 0);
   EXPECT_EQ(to_a_file.err, "");
-  run_on_a_terminal quiet({"send", path("all.k1"), "--quiet", "--midi", k1().device()});
+  command_on_a_terminal quiet({"send", path("all.k1"), "--quiet", "--midi", k1().device()});
   EXPECT_EQ(quiet.wait_exit(), 0);
   EXPECT_EQ(quiet.shown(), "");
 }
@@ -254,7 +163,7 @@ TEST_F(commands_on_k1emu, sigterm_during_a_receive_leaves_no_file_and_puts_the_l
   write_file("old.k1", bank_file_from_k1(0x00, 0x40));
   const bytes old = file("old.k1");
 
-  run_on_a_terminal receiving({"receive", "all", path("old.k1"), "--force", "--midi", k1().device()});
+  command_on_a_terminal receiving({"receive", "all", path("old.k1"), "--force", "--midi", k1().device()});
   ASSERT_TRUE(receiving.wait_for("receiving  block 2 of 3")) << receiving.shown();
   receiving.send_signal(SIGTERM);
   EXPECT_EQ(receiving.wait_exit(), 128 + SIGTERM);

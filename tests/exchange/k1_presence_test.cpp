@@ -85,6 +85,30 @@ INSTANTIATE_TEST_SUITE_P(
                      presence_outcome::answered}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A link far faster than MIDI delivering a flood of clock bytes in bursts,
+// the K1 answering somewhere inside it: whatever the alignment, the answer
+// is found within the two seconds. The card gives up clock bytes for the
+// answer's bytes, which neither are lost nor wait behind the flood.
+TEST_F(presence, an_answer_amid_a_flood_of_clock_bytes_is_found_at_every_alignment) {
+  constexpr size_t flood = 500000;
+  constexpr size_t burst = 4096;
+  constexpr double burst_gap = 0.005;
+  const double flood_length = double(flood / burst) * burst_gap;
+  // The answer in the stream at the time it is sent, the flood around it.
+  link.on_message = [this](const bytes&, double sent_at) { link.arrive(sent_at + 0.052, k1_answer); };
+  for (int alignment = 0; alignment < 27; ++alignment) {
+    const double now = tm.clock.now();
+    const double flood_start = now + 0.054 - flood_length * (double(alignment) + 0.5) / 27.0;
+    for (size_t sent = 0; sent < flood; sent += burst) {
+      const double at = flood_start + double(sent / burst) * burst_gap;
+      if (at >= now) link.arrive(at, bytes(burst, 0xF8), 0.0);
+    }
+    EXPECT_EQ(ask(), presence_outcome::answered) << "flood from " << flood_start - now << " s";
+    testing::run_bus_until(tm.clock, tm.bus, flood_start + flood_length + 3.0);
+    p.mpu.mpu_clear_input();
+  }
+}
+
 TEST(presence_messages, name_the_loop_on_one_line) {
   const k1_message looped = presence_report(presence_outcome::looped);
   EXPECT_EQ(looped.text, "  MIDI Out is looped to In!");

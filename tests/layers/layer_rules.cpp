@@ -43,9 +43,10 @@ const layer_rules& project_rules() {
               // run without a terminal has instead: the host, the output
               // streams and the signal endings of a command.
               {.folder = "platform/pc",
-               .builds_on = {"platform/machine", "platform/bus", "platform/links", "platform/clock"}},
+               .builds_on = {"platform/machine", "platform/bus", "platform/links", "platform/clock",
+                             "platform/process"}},
               // The real machine's host: only main.cpp builds one.
-              {.folder = "platform/terminal", .builds_on = {"platform/machine"}},
+              {.folder = "platform/terminal", .builds_on = {"platform/machine", "platform/process"}},
               // The machine bundles the parts a run uses.
               {.folder = "platform/machine",
                .builds_on = {"platform/screen", "platform/input", "platform/clock", "platform/files", "platform/bus"}},
@@ -61,6 +62,8 @@ const layer_rules& project_rules() {
               {.folder = "platform/clock", .builds_on = {}},
               // The environment variables the program reads, in one table.
               {.folder = "platform/environment", .builds_on = {}},
+              // The signals that end a process, for the terminal and the commands.
+              {.folder = "platform/process", .builds_on = {}},
               // Text for other programs to read: JSON strings.
               {.folder = "platform/text", .builds_on = {}},
           },

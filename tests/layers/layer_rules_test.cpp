@@ -109,7 +109,7 @@ const planted_case planted_cases[] = {
      .problems = {"src/shell/startup.cpp:3: #include \"screens/send_menu.h\" reaches screens/, but shell/ may "
                   "include only exchange/, kit/, mpu/, platform/bus/, platform/clock/, platform/environment/, "
                   "platform/files/, platform/input/, platform/links/, platform/machine/, platform/pc/, "
-                  "platform/screen/, program/"}},
+                  "platform/process/, platform/screen/, program/"}},
     {.name = "the_kit_reaching_the_driver",
      .files = {{"kit/frames.cpp", "  #  include \"mpu/mpu_driver.h\"\n"}, {"mpu/mpu_driver.h", ""}},
      .problems = {"src/kit/frames.cpp:1: #include \"mpu/mpu_driver.h\" reaches mpu/, but kit/ may include only "

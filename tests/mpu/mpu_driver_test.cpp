@@ -108,13 +108,14 @@ TEST_F(driver_fixture, a_full_ring_keeps_its_bytes_drops_new_ones_and_says_so) {
 // A link that delivers far faster than MIDI, ahead of an answer: the card
 // keeps to its bound while the program waits, the loss is reported as an
 // overflow, and once the input is cleared nothing of the burst or of the
-// answer behind it is left to be taken for the next answer.
+// answer behind it is left to be taken for the next answer. Data bytes:
+// real-time ones the card would give up for the answer's.
 TEST_F(driver_fixture, a_burst_ahead_of_an_answer_is_reported_cleared_and_the_next_answer_comes_exactly) {
   install_for_exchange();
   mpu.mpu_clear_input();
   const std::vector<uint8_t> answer = {0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7};
   constexpr size_t burst = 400000;
-  link.arrive(tm.clock.now(), std::vector<uint8_t>(burst, 0xFE), 0.0);
+  link.arrive(tm.clock.now(), std::vector<uint8_t>(burst, 0x11), 0.0);
   link.reply(tm.clock.now(), answer);
   size_t most_held = 0;
   const double until = tm.clock.now() + 2.0;

@@ -4,6 +4,13 @@
 #include <array>
 
 namespace k1 {
+namespace {
+
+// Timing clock, Active Sensing, Reset and the like: single bytes that may
+// come between any two others and belong to no message.
+constexpr bool is_realtime(uint8_t byte) { return byte >= 0xF8; }
+
+}  // namespace
 
 mpu401_card::mpu401_card(io_bus& bus, midi_link* link, int irq, uint16_t port, bool paced)
     : bus_(bus), link_(link), irq_(irq), port_(port), paced_(paced), last_link_read_(bus.time().now()) {
@@ -42,7 +49,7 @@ double mpu401_card::next_event() const {
       t = last_link_read_ + mpu401::link_batch;
     }
   }
-  if (!arriving_.empty()) t = std::min(t, arriving_.front().release_at);
+  if (!arriving_.empty()) t = std::min(t, release_time(arriving_.front()));
   if (!pending_.empty()) t = std::min(t, last_accept_ + mpu401::catch_up_hold);
   return t;
 }
@@ -62,11 +69,17 @@ void mpu401_card::fds_readable(const std::vector<int>& fds) {
 
 void mpu401_card::flush_output() { send_pending(); }
 
-void mpu401_card::discard_input(double now) {
+void mpu401_card::clear_input() {
   readable_.clear();
   arriving_.clear();
+  realtime_arriving_ = 0;
+  realtime_given_up_ = 0;
   bus_.withdraw_interrupt(irq_);
   lost_since_discard_ = false;
+}
+
+void mpu401_card::discard_input(double now) {
+  clear_input();
   if (link_ != nullptr) link_->discard_input(now);
   // What comes next is paced from now, not behind bytes nobody will read.
   last_release_ = -never;
@@ -105,31 +118,79 @@ void mpu401_card::take_from_link(double now) {
     if (paced_) {
       // However the link hands bytes over (a real port delivers bursts),
       // they reach the processor no faster than the wire could have
-      // brought them: a byte time apart, and none sooner than a byte time
-      // after the last look. Bytes the wire brought while nobody looked
-      // are not held back for the look.
-      at = std::max({last_release_ + midi_byte_seconds, since + double(i + 1) * midi_byte_seconds,
-                     now - double(n - 1 - i) * midi_byte_seconds});
+      // brought them: none sooner than a byte time after the last look,
+      // and a byte time after the byte before (see release_time). Bytes
+      // the wire brought while nobody looked are not held back for the
+      // look.
+      at = std::max(since + double(i + 1) * midi_byte_seconds, now - double(n - 1 - i) * midi_byte_seconds);
     }
     accept_from_link(chunk[i], at);
   }
 }
 
-void mpu401_card::accept_from_link(uint8_t byte, double release_at) {
-  if (bytes_held() >= mpu401::receive_capacity) {
+void mpu401_card::accept_from_link(uint8_t byte, double not_before) {
+  if (!room_for(byte)) return;
+  if (!is_realtime(byte) && held_back_past(not_before + mpu401::realtime_backlog)) give_up_realtime_on_the_way();
+  arriving_.push_back({byte, not_before});
+  if (is_realtime(byte)) ++realtime_arriving_;
+}
+
+// At the bound a real-time byte goes, never one that may be part of an
+// answer: the new one if it is real-time, else the real-time ones still
+// on their way.
+bool mpu401_card::room_for(uint8_t byte) {
+  if (bytes_held() < mpu401::receive_capacity) return true;
+  if (is_realtime(byte)) {
+    ++shed_;
+    return false;
+  }
+  if (realtime_given_up_ == realtime_arriving_) {
     ++overrun_;
     lost_since_discard_ = true;
-    return;
+    return false;
   }
-  last_release_ = release_at;
-  arriving_.push_back({byte, release_at});
+  give_up_realtime_on_the_way();
+  return true;
+}
+
+// When a byte taken now would be released no sooner than `when`: after
+// every byte on its way, a wire time each.
+bool mpu401_card::held_back_past(double when) const {
+  if (arriving_.empty()) return false;
+  const double last =
+      release_time(arriving_.front()) + double(arriving_.size() - realtime_given_up_) * midi_byte_seconds;
+  return last > when;
+}
+
+// Given up, they take no wire time: what comes behind them moves up.
+void mpu401_card::give_up_realtime_on_the_way() {
+  shed_ += realtime_arriving_ - realtime_given_up_;
+  realtime_given_up_ = realtime_arriving_;
+}
+
+// The wire's pace is kept from one byte released to the next, so a byte
+// given up holds no slot: what comes behind it moves up.
+double mpu401_card::release_time(const arriving& a) const {
+  return paced_ ? std::max(a.not_before, last_release_ + midi_byte_seconds) : a.not_before;
 }
 
 void mpu401_card::release_due(double now) {
-  while (!arriving_.empty() && arriving_.front().release_at <= now) {
-    const uint8_t byte = arriving_.front().byte;
+  while (!arriving_.empty()) {
+    const arriving a = arriving_.front();
+    const bool realtime = is_realtime(a.byte);
+    // The oldest real-time bytes on their way are the ones given up.
+    if (realtime && realtime_given_up_ > 0) {
+      arriving_.pop_front();
+      --realtime_arriving_;
+      --realtime_given_up_;
+      continue;
+    }
+    const double at = release_time(a);
+    if (at > now) return;
     arriving_.pop_front();
-    make_readable(byte);
+    if (realtime) --realtime_arriving_;
+    last_release_ = at;
+    make_readable(a.byte);
   }
 }
 
@@ -144,11 +205,8 @@ void mpu401_card::make_readable(uint8_t byte) {
 void mpu401_card::run_command(uint8_t command) {
   if (command == mpu401::command_reset) {
     send_pending();
-    readable_.clear();
-    arriving_.clear();
+    clear_input();
     last_release_ = -never;
-    lost_since_discard_ = false;
-    bus_.withdraw_interrupt(irq_);
     uart_ = false;
     make_readable(mpu401::acknowledge);
     return;

@@ -15,8 +15,16 @@ namespace k1 {
 
 namespace mpu401 {
 // Link bytes the card holds, ready for the processor or still on their way
-// at the wire's pace. A byte beyond them is lost, and counted.
+// at the wire's pace. At the bound a real-time byte (F8 to FF) is refused,
+// and any other byte makes room by giving up the real-time bytes still on
+// their way: they carry nothing a System Exclusive message needs. Only
+// when none is on its way is the new byte lost, and counted.
 constexpr size_t receive_capacity = 8192;
+// A byte that would wait longer than this behind the bytes on their way
+// (a link far faster than the wire, a flood of clock bytes) has the
+// real-time ones among them given up, so that an answer is not kept back
+// by bytes that carry nothing. A link at the wire's pace never comes near.
+constexpr double realtime_backlog = 0.050;
 // The most link bytes taken in one pass, so that a source that never stops
 // cannot hold the processor.
 constexpr size_t link_chunk = 256;
@@ -60,7 +68,7 @@ class mpu401_card final : public port_device {
   // Bytes waiting for the processor at the data port.
   size_t bytes_waiting() const { return readable_.size(); }
   // Link bytes held: readable, or still arriving at the wire's pace.
-  size_t bytes_held() const { return readable_.size() + arriving_.size(); }
+  size_t bytes_held() const { return readable_.size() + arriving_.size() - realtime_given_up_; }
   // When the byte in the transmitter has left the wire.
   double transmitter_free_at() const { return next_slot_; }
   // Link bytes thrown away before UART mode, as the real card does in its
@@ -68,6 +76,9 @@ class mpu401_card final : public port_device {
   uint64_t bytes_dropped() const { return dropped_; }
   // Link bytes lost because the card held all it could.
   uint64_t bytes_overrun() const { return overrun_; }
+  // Real-time link bytes the card let go at its bound, refused or given up
+  // for a byte that carries more; never reported as a loss.
+  uint64_t realtime_shed() const { return shed_; }
   // Bytes the link refused on the way out.
   uint64_t bytes_lost() const { return lost_; }
   // Times the link has been read.
@@ -76,11 +87,16 @@ class mpu401_card final : public port_device {
  private:
   struct arriving {
     uint8_t byte;
-    double release_at;
+    double not_before;  // by when the wire could have brought it
   };
   bool link_due(double now) const;
   void take_from_link(double now);
-  void accept_from_link(uint8_t byte, double release_at);
+  void accept_from_link(uint8_t byte, double not_before);
+  double release_time(const arriving& a) const;
+  bool room_for(uint8_t byte);
+  bool held_back_past(double when) const;
+  void give_up_realtime_on_the_way();
+  void clear_input();
   void release_due(double now);
   void make_readable(uint8_t byte);
   void run_command(uint8_t command);
@@ -99,6 +115,12 @@ class mpu401_card final : public port_device {
   // Receiving.
   std::deque<uint8_t> readable_;
   std::deque<arriving> arriving_;
+  // Real-time bytes among arriving_, and how many of the oldest of them
+  // were given up for room: they go, taking no wire time, when they come
+  // to the front, so making room never searches the bytes held. A readable byte is never given
+  // up: the processor may have seen the status that announced it.
+  size_t realtime_arriving_ = 0;
+  size_t realtime_given_up_ = 0;
   double last_release_ = -never;
   // When the link was last read: what a read finds arrived after it.
   double last_link_read_;
@@ -117,6 +139,7 @@ class mpu401_card final : public port_device {
 
   uint64_t dropped_ = 0;
   uint64_t overrun_ = 0;
+  uint64_t shed_ = 0;
   uint64_t lost_ = 0;
   uint64_t link_reads_ = 0;
 };

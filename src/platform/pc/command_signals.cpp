@@ -2,14 +2,15 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <csignal>
 
 #include "platform/files/unfinished_saves.h"
 
 namespace k1 {
 namespace {
 
-constexpr std::array<int, 3> ending_signals = {SIGINT, SIGTERM, SIGHUP};
 constexpr int exit_status_base = 128;
 
 struct line_slot {
@@ -22,32 +23,32 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the
 // Process-wide by necessity: a signal handler has no other way to them.
 std::array<line_slot, 8> lines;
 
-void on_ending_signal(int sig) {
+// What no destructor will put right once a signal ends the command.
+void put_things_back() {
   remove_unfinished_saves();
   for (line_slot& s : lines) {
     const int fd = s.fd.load();
     if (fd >= 0) ::tcsetattr(fd, TCSANOW, &s.mode);
   }
+}
+
+void on_ending_signal(int sig) {
+  put_things_back();
   ::_exit(exit_status_base + sig);
+}
+
+void on_crash_signal(int sig) {
+  put_things_back();
+  // The handler was reset to the default on entry: this ends the process
+  // the way the signal would have.
+  ::raise(sig);
 }
 
 }  // namespace
 
-command_signal_guard::command_signal_guard() {
-  struct sigaction ending {};
-  ending.sa_handler = on_ending_signal;
-  sigfillset(&ending.sa_mask);  // one ending at a time
-  for (size_t i = 0; i < ending_signals.size(); ++i) sigaction(ending_signals[i], &ending, &previous_[i]);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &previous_.back());
-}
+command_signal_guard::command_signal_guard() : handlers_(on_ending_signal, 0, on_crash_signal) {}
 
-command_signal_guard::~command_signal_guard() {
-  for (size_t i = 0; i < ending_signals.size(); ++i) sigaction(ending_signals[i], &previous_[i], nullptr);
-  sigaction(SIGPIPE, &previous_.back(), nullptr);
-}
+command_signal_guard::~command_signal_guard() = default;
 
 bool register_line_restore(int fd, const termios& mode) {
   for (line_slot& s : lines) {

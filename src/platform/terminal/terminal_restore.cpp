@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
+
+#include "platform/process/ending_signals.h"
 
 namespace k1 {
 namespace {
@@ -34,26 +37,13 @@ struct restore_state {
   int wake_read = -1;
   bool guarded = false;
   std::terminate_handler previous_terminate = nullptr;
+  std::optional<ending_signal_handlers> handlers;
 };
 
 restore_state& state() {
   static restore_state s;
   return s;
 }
-
-// Every signal whose default ends the process and that the program can
-// outlive: each unwinds it as SIGTERM does. SIGTRAP is the debugger's, and
-// the real-time and stop signals are left as they are.
-constexpr std::array terminate_signals{SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
-                                       SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR};
-constexpr std::array crash_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
-// Their default would end the process with the terminal raw; ignored, the
-// failure shows where it arises instead: a write nobody reads fails with
-// EPIPE, a save past the file-size limit with EFBIG.
-constexpr std::array ignored_signals{SIGPIPE, SIGXFSZ};
-std::array<struct sigaction, terminate_signals.size()> previous_terminate_actions{};
-std::array<struct sigaction, crash_signals.size()> previous_crash_actions{};
-std::array<struct sigaction, ignored_signals.size()> previous_ignored_actions{};
 
 void write_all(int fd, const char* bytes, size_t length) {
   while (length > 0) {
@@ -106,22 +96,6 @@ void on_crash_signal(int sig) {
   std::abort();
 }
 
-void install(int sig, void (*handler)(int), int flags, struct sigaction& previous) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  sigaction(sig, &action, &previous);
-}
-
-// Whoever started the program ignoring a signal (nohup, a shell's
-// background job) meant it not to end the program.
-void install_unless_ignored(int sig, void (*handler)(int), int flags, struct sigaction& previous) {
-  sigaction(sig, nullptr, &previous);
-  if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
-  install(sig, handler, flags, previous);
-}
-
 }  // namespace
 
 terminal_restore_guard::terminal_restore_guard(int fd) {
@@ -135,15 +109,7 @@ terminal_restore_guard::terminal_restore_guard(int fd) {
     s.wake_read = fds[0];
     s.wake_write.store(fds[1]);
   }
-  for (size_t i = 0; i < terminate_signals.size(); ++i) {
-    install_unless_ignored(terminate_signals[i], on_terminate_signal, SA_RESTART, previous_terminate_actions[i]);
-  }
-  for (size_t i = 0; i < crash_signals.size(); ++i) {
-    install(crash_signals[i], on_crash_signal, SA_RESETHAND | SA_NODEFER, previous_crash_actions[i]);
-  }
-  for (size_t i = 0; i < ignored_signals.size(); ++i) {
-    install(ignored_signals[i], SIG_IGN, 0, previous_ignored_actions[i]);
-  }
+  s.handlers.emplace(on_terminate_signal, SA_RESTART, on_crash_signal);
   s.previous_terminate = std::set_terminate(on_uncaught_exception);
   s.guarded = true;
 }
@@ -151,13 +117,7 @@ terminal_restore_guard::terminal_restore_guard(int fd) {
 terminal_restore_guard::~terminal_restore_guard() {
   restore_state& s = state();
   std::set_terminate(s.previous_terminate);
-  for (size_t i = 0; i < ignored_signals.size(); ++i) {
-    sigaction(ignored_signals[i], &previous_ignored_actions[i], nullptr);
-  }
-  for (size_t i = 0; i < crash_signals.size(); ++i) sigaction(crash_signals[i], &previous_crash_actions[i], nullptr);
-  for (size_t i = 0; i < terminate_signals.size(); ++i) {
-    sigaction(terminate_signals[i], &previous_terminate_actions[i], nullptr);
-  }
+  s.handlers.reset();
   const int write_fd = s.wake_write.exchange(-1);
   if (write_fd >= 0) ::close(write_fd);
   if (s.wake_read >= 0) ::close(s.wake_read);

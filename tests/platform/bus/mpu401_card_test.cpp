@@ -118,8 +118,9 @@ TEST_F(card_fixture, data_written_outside_uart_mode_never_reaches_the_link) {
 // the bytes no faster than the wire carries them.
 TEST_F(card_fixture, a_burst_from_the_link_is_released_at_the_wire_pace) {
   enter_uart_mode();
+  // Data bytes, as in a dump: real-time ones this far behind would be given up.
   std::vector<uint8_t> dump(2825);
-  for (size_t i = 0; i < dump.size(); ++i) dump[i] = uint8_t(i * 7);
+  for (size_t i = 0; i < dump.size(); ++i) dump[i] = uint8_t((i * 7) & 0x7F);
   const double start = tm.clock.now();
   link.arrive(start, dump, 0.0);
 
@@ -197,12 +198,14 @@ TEST_F(card_fixture, a_refused_byte_is_counted_as_lost) {
 
 // A burst far beyond what the card can hold, ahead of an answer: the card
 // keeps its bound whatever the link does, counts every byte it lost, and a
-// discard leaves nothing of the burst to be taken for the answer.
+// discard leaves nothing of the burst to be taken for the answer. Data
+// bytes, which the card cannot tell from an answer's, so none is given up
+// for another.
 TEST_F(card_fixture, a_burst_beyond_its_capacity_is_held_to_the_bound_and_the_rest_counted) {
   enter_uart_mode();
   constexpr size_t burst = 300000;
   const double start = tm.clock.now();
-  link.arrive(start, std::vector<uint8_t>(burst, 0xFE), 0.0);
+  link.arrive(start, std::vector<uint8_t>(burst, 0x11), 0.0);
   size_t taken = 0;
   size_t most_held = 0;
   while (tm.clock.now() < start + 1.0) {
@@ -225,6 +228,108 @@ TEST_F(card_fixture, a_burst_beyond_its_capacity_is_held_to_the_bound_and_the_re
   link.arrive(tm.clock.now() + 0.01, answer);
   run_bus_until(tm.clock, tm.bus, tm.clock.now() + 0.1);
   EXPECT_EQ(read_all(), answer);
+}
+
+// Real-time bytes carry nothing a message needs: at the bound a new one
+// is refused without a loss being reported, and a byte of another kind
+// has those still on their way given up, so that it neither is lost nor
+// waits behind them.
+TEST_F(card_fixture, at_its_bound_the_card_sheds_real_time_bytes_and_reports_no_loss) {
+  enter_uart_mode();
+  constexpr size_t burst = 300000;
+  link.arrive(tm.clock.now(), std::vector<uint8_t>(burst, 0xFE), 0.0);
+  while (link.scheduled() > 0) tm.bus.service();
+  EXPECT_EQ(card.bytes_held(), mpu401::receive_capacity);
+  EXPECT_EQ(card.bytes_overrun(), 0u);
+  EXPECT_FALSE(card.input_lost());
+
+  const std::vector<uint8_t> answer = {0xF0, 0x40, 0x00, 0x61, 0x00, 0x03, 0xF7};
+  const double answered = tm.clock.now();
+  link.arrive(answered, answer, 0.0);
+  while (link.scheduled() > 0) tm.bus.service();
+  std::vector<uint8_t> taken;
+  size_t real_time = 0;
+  while (taken.size() < answer.size() && tm.clock.now() < answered + 1.0) {
+    tm.clock.advance(0.001);
+    for (const uint8_t b : read_all()) {
+      if (b == 0xFE) {
+        ++real_time;
+      } else {
+        taken.push_back(b);
+      }
+    }
+  }
+  EXPECT_EQ(taken, answer);
+  // Read at the wire's pace, not 2.6 seconds later behind the flood.
+  EXPECT_LT(tm.clock.now() - answered, 0.01);
+  EXPECT_EQ(card.bytes_held(), 0u);
+  EXPECT_EQ(card.realtime_shed() + real_time, burst);
+  EXPECT_EQ(card.bytes_overrun(), 0u);
+  EXPECT_FALSE(card.input_lost());
+}
+
+// A link at the wire's pace keeps every real-time byte between the bytes
+// of a message.
+TEST_F(card_fixture, real_time_bytes_at_the_wire_pace_all_come_through) {
+  enter_uart_mode();
+  const std::vector<uint8_t> stream = {0xF0, 0xFE, 0x40, 0xF8, 0x00, 0xF8, 0xF8, 0x61, 0xFE, 0xF7};
+  link.arrive(tm.clock.now() + 0.001, stream);
+  run_bus_until(tm.clock, tm.bus, tm.clock.now() + 0.1);
+  EXPECT_EQ(read_all(), stream);
+  EXPECT_EQ(card.realtime_shed(), 0u);
+}
+
+// The card's own acknowledge is an FE too, but no real-time byte of the
+// link's: it is never given up for room.
+TEST_F(card_fixture, the_acknowledge_is_never_given_up_for_room) {
+  command(mpu401::command_uart_mode);
+  // With the acknowledge the card is at its bound.
+  link.arrive(tm.clock.now(), std::vector<uint8_t>(mpu401::receive_capacity - 1, 0x11), 0.0);
+  while (link.scheduled() > 0) tm.bus.service();
+  link.arrive(tm.clock.now(), {0x22}, 0.0);
+  while (link.scheduled() > 0) tm.bus.service();
+  EXPECT_EQ(card.bytes_overrun(), 1u);
+  EXPECT_EQ(tm.bus.read_port(data_port), mpu401::acknowledge);
+}
+
+// A flood of clock bytes far faster than the wire, the K1's answer coming
+// somewhere inside it: whatever the alignment, every byte of the answer
+// reaches the processor in order and no loss is reported. The processor
+// reads whatever is there every two milliseconds.
+struct flood_case {
+  double flood_spacing;  // between clock bytes, well below a byte time
+  double answer_after;   // when the answer starts, from the flood's start
+  double answer_spacing;
+};
+
+TEST_F(card_fixture, the_answer_amid_a_flood_of_clock_bytes_always_comes_whole) {
+  enter_uart_mode();
+  constexpr size_t flood = 500000;
+  const std::vector<uint8_t> answer = {0xF0, 0x40, 0x00, 0x61, 0x00, 0x03, 0xF7};
+  std::vector<flood_case> cases;
+  for (int i = 0; i < 27; ++i) {
+    const double spacing = midi_byte_seconds / double(2 + i % 5) * (i % 3 == 0 ? 0.0 : 1.0);
+    const double length = double(flood) * spacing;
+    const double step = 0.0005 + length / 27.0;
+    cases.push_back({spacing, 0.0001 * double(i % 7) + step * double(i), i % 2 == 0 ? midi_byte_seconds : 0.0});
+  }
+  for (const flood_case& c : cases) {
+    card.discard_input(tm.clock.now());
+    const uint64_t overrun_before = card.bytes_overrun();
+    const double start = tm.clock.now() + 0.001;
+    link.arrive(start, std::vector<uint8_t>(flood, 0xF8), c.flood_spacing);
+    link.arrive(start + c.answer_after, answer, c.answer_spacing);
+    std::vector<uint8_t> taken;
+    while (link.scheduled() > 0 || card.bytes_held() > 0) {
+      tm.clock.advance(0.002);
+      for (const uint8_t b : read_all()) {
+        if (b != 0xF8) taken.push_back(b);
+      }
+    }
+    EXPECT_EQ(taken, answer) << "flood spacing " << c.flood_spacing << ", answer after " << c.answer_after;
+    EXPECT_EQ(card.bytes_overrun(), overrun_before) << c.answer_after;
+    EXPECT_FALSE(card.input_lost()) << c.answer_after;
+  }
 }
 
 TEST_F(card_fixture, a_discard_drops_what_the_card_and_the_link_hold_but_not_what_is_still_to_come) {
