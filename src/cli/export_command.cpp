@@ -33,6 +33,7 @@ void check_every_record(const bank_image& image, const std::string& file) {
 int run_export(command_context& c, const parsed_arguments& a) {
   const std::string& file = a.positionals[0];
   const std::string& out = a.positionals[1];
+  const edit_locks held = lock_for_change(c, {file, out});
   const bank_image image = read_bank_file(c.files, file);
   check_every_record(image, file);
   check_new_file(c.files, out, a.has("--force"));

@@ -54,7 +54,11 @@ int run_receive(command_context& c, const parsed_arguments& a) {
     result = receive_bank(station.mpu(), station.m(), request);
   }
   if (result.outcome != receive_outcome::received) fail_file(file, message_line(receive_report(result)));
-  save_file(c.files, file, result.bank);
+  {
+    // Taken once the bank is in: the K1's answer is no reason to hold it.
+    const edit_locks held = lock_for_change(c, {file});
+    save_file(c.files, file, result.bank);
+  }
   if (to_library) return add_to_library(c, library->second, file);
   return exit_status::success;
 }

@@ -12,6 +12,22 @@
 namespace k1::library_commands {
 namespace {
 
+// Held from before the check for an existing file to the save, as every
+// change of a bank file holds it.
+edit_locks lock_out_file(const library_context& c, file_system& files, const std::string& out_name) {
+  lock_wait wait;
+  wait.limit_seconds = c.wait.limit_seconds;
+  wait.now = c.wait.now;
+  wait.sleep_for = c.wait.sleep_for;
+  try {
+    return files.lock_for_edit({file_name::from_disk(out_name)}, wait);
+  } catch (const file_busy&) {
+    throw library_error(out_name, "busy: another command is changing it");
+  } catch (const dos_error& e) {
+    throw library_error(out_name, "cannot be saved (" + dos_error_text(e.number()) + ")");
+  }
+}
+
 struct chosen_patches {
   patch_kind kind = patch_kind::single;
   std::vector<std::vector<uint8_t>> records;
@@ -65,6 +81,8 @@ int build(const library_context& c, const std::vector<std::string>& words) {
   return reporting_failures(c, [&] {
     catalogue cat(open_catalogue_file(c.catalogue_path, catalogue_use::read, c.wait));
     const chosen_patches chosen = gather_patches(cat, ids, c.catalogue_path, out_name);
+    files.set_notice([&c](const std::string& line) { report(c, line); });
+    const edit_locks held = lock_out_file(c, files, out_name);
     if (!split->has("--force") && files.exists(file_name::from_disk(out_name))) {
       throw library_error(out_name, "exists already (--force replaces it)");
     }
