@@ -181,9 +181,9 @@ TEST(locked_edits_in_processes, two_swaps_across_one_pair_leave_every_patch_once
 // runs) and the command that opens either file next.
 struct cut_short {
   const char* operation;
-  int nth;              // of that operation within the swap
-  bool ends_new;        // both files end as the swap makes them
-  const char* line;     // what the next command says about it
+  int nth;           // of that operation within the swap
+  bool ends_new;     // both files end as the swap makes them
+  const char* line;  // what the next command says about it
 };
 
 void PrintTo(const cut_short& c, std::ostream* os) { *os << c.operation << " " << c.nth; }
@@ -243,16 +243,17 @@ TEST_P(swap_cut_short, the_next_command_finds_both_files_old_or_both_new) {
 constexpr const char* finished = "k1tonquill: a.k1 and b.k1: a change cut short was finished\n";
 constexpr const char* undone = "k1tonquill: a.k1 and b.k1: a change cut short was undone; both are as they were\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    steps, swap_cut_short,
-    ::testing::Values(cut_short{"create", 1, false, ""}, cut_short{"write", 2, false, ""},
-                      cut_short{"link", 1, false, ""}, cut_short{"link", 2, false, ""},
-                      cut_short{"record", 1, false, ""}, cut_short{"record", 2, false, undone},
-                      cut_short{"rename", 1, true, finished}, cut_short{"rename", 2, false, undone},
-                      cut_short{"forget", 1, true, finished}, cut_short{"forget", 2, true, finished}),
-    [](const ::testing::TestParamInfo<cut_short>& p) {
-      return std::string(p.param.operation) + "_" + std::to_string(p.param.nth);
-    });
+INSTANTIATE_TEST_SUITE_P(steps, swap_cut_short,
+                         ::testing::Values(cut_short{"create", 1, false, ""}, cut_short{"write", 2, false, ""},
+                                           cut_short{"link", 1, false, ""}, cut_short{"link", 2, false, ""},
+                                           cut_short{"record", 1, false, ""}, cut_short{"record", 2, false, undone},
+                                           cut_short{"rename", 1, true, finished},
+                                           cut_short{"rename", 2, false, undone},
+                                           cut_short{"forget", 1, true, finished},
+                                           cut_short{"forget", 2, true, finished}),
+                         [](const ::testing::TestParamInfo<cut_short>& p) {
+                           return std::string(p.param.operation) + "_" + std::to_string(p.param.nth);
+                         });
 
 void make_a_day_old(const std::filesystem::path& p) {
   timespec now{};

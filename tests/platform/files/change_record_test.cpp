@@ -93,8 +93,9 @@ TEST_F(crafted_records, one_that_is_not_of_this_program_is_named_and_left_alone)
   for (const std::string& text : {
            std::string("k1tonquill change 1\nmade 1\nbank ") + victim + "\nnew ../keep.k1 4 " + hash + "\nold -\n",
            // Names two other banks: not the record of the file it lies beside.
-           "k1tonquill change 1\nmade 1\nbank " + (dir.path() / "keep.k1").string() + "\nnew .keep.k1.k1save-1-abcdef 4 " +
-               hash + "\nold -\nbank " + victim + "\nnew .victim.k1.k1save-1-abcdef 7 " + hash + "\nold -\nend\n",
+           "k1tonquill change 1\nmade 1\nbank " + (dir.path() / "keep.k1").string() +
+               "\nnew .keep.k1.k1save-1-abcdef 4 " + hash + "\nold -\nbank " + victim +
+               "\nnew .victim.k1.k1save-1-abcdef 7 " + hash + "\nold -\nend\n",
        }) {
     notices.clear();
     dir.write(".a.k1.k1change", text);
@@ -115,8 +116,10 @@ TEST_F(crafted_records, one_without_its_partner_renames_nothing) {
   const std::vector<uint8_t> planted = {'p', 'l', 'a', 'n', 't', 'e', 'd'};
   change_record r;
   r.made = 1;
-  r.banks[0] = {dir.path() / "a.k1", ".a.k1.k1save-1-aaaaaa", 6, content_hash(std::vector<uint8_t>{'b', 'a', 'n', 'k', ' ', 'a'}), ""};
-  r.banks[1] = {dir.path() / "other/victim.k1", ".victim.k1.k1save-1-abcdef", planted.size(), content_hash(planted), ""};
+  r.banks[0] = {dir.path() / "a.k1", ".a.k1.k1save-1-aaaaaa", 6,
+                content_hash(std::vector<uint8_t>{'b', 'a', 'n', 'k', ' ', 'a'}), ""};
+  r.banks[1] = {dir.path() / "other/victim.k1", ".victim.k1.k1save-1-abcdef", planted.size(), content_hash(planted),
+                ""};
   dir.write(".a.k1.k1change", format_change_record(r));
   open_a();
   EXPECT_EQ(text_of("other/victim.k1"), "the victim");
