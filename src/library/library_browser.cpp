@@ -6,6 +6,7 @@
 #include "exchange/bank_layout.h"
 #include "library/bank_builder.h"
 #include "platform/files/dos_error.h"
+#include "platform/machine/locked_save.h"
 #include "platform/screen/cp437.h"
 
 namespace k1 {
@@ -434,7 +435,7 @@ void library_browser::build_bank() {
   }
   const std::vector<uint8_t> bytes = build_bank_bytes(marked_kind_, records);
   try {
-    p_.m.files().save_replacing(name, bytes);
+    save_in_turn(p_.m, name, bytes);
   } catch (const dos_error& e) {
     show_message("  " + name + " Not Saved: " + dos_error_text(e.number()));
     return;

@@ -1,10 +1,9 @@
 #include "screens/bank_reception.h"
 
 #include <span>
-#include <string>
-#include <vector>
 
 #include "exchange/receive_bank.h"
+#include "platform/machine/locked_save.h"
 #include "shell/screen.h"
 
 namespace k1 {
@@ -21,20 +20,6 @@ receive_request request_from(program_state& st) {
   };
 }
 
-// Waits up to 5 seconds for another change of the file (a command) to end;
-// still held, the save fails as a file the system will not give (75).
-void save_received_bank(program& p, const std::string& name, const std::vector<uint8_t>& bank) {
-  lock_wait wait;
-  wait.now = [&p] { return p.m.time().now(); };
-  wait.sleep_for = [&p](double seconds) { p.m.terminal().sleep_until(p.m.time().now() + seconds); };
-  try {
-    const edit_locks held = p.m.files().lock_for_edit({file_name(name)}, wait);
-    p.m.files().save_replacing(name, bank);
-  } catch (const file_busy&) {
-    throw dos_error(dos_errors::path_file_access_error, name + ": another change holds it");
-  }
-}
-
 }  // namespace
 
 void receive_chosen_bank(program& p) {
@@ -46,7 +31,7 @@ void receive_chosen_bank(program& p) {
     st.send_active_flag = false_flag;
   } else {
     result = receive_bank(p.mpu, p.m, request_from(st));
-    if (result.outcome == receive_outcome::received) save_received_bank(p, st.current_file_name, result.bank);
+    if (result.outcome == receive_outcome::received) save_in_turn(p.m, st.current_file_name, result.bank);
   }
   leave_message(p, receive_report(result));
   p.kit.close_window(bottom_window);
