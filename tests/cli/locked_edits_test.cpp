@@ -102,6 +102,18 @@ TEST_F(locked_edits, a_file_held_past_five_seconds_ends_each_command_busy_and_un
   EXPECT_EQ(listing(), (std::vector<std::string>{"a.k1", "b.k1", "in.syx", "link.k1"}));
 }
 
+// However a file is named (through "..", through a link to its directory),
+// its change takes one lock and its record names it plainly.
+TEST_F(locked_edits, a_swap_through_other_names_of_the_directories_goes_through) {
+  std::filesystem::create_directory(dir.path() / "sub");
+  std::filesystem::create_directory_symlink(".", dir.path() / "here");
+  const testing::command_result r = run({"swap", "sub/../a.k1", "A-1", "here/b.k1", "A-2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(record_at(read("a.k1"), 0), record_at(b, 1));
+  EXPECT_EQ(record_at(read("b.k1"), 1), record_at(a, 0));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"a.k1", "b.k1", "here", "in.syx", "sub"}));
+}
+
 TEST_F(locked_edits, the_lock_file_stays_hidden_and_a_free_lock_lets_the_change_through) {
   ASSERT_EQ(run({"rename", "a.k1", "A-1", "FIRST"}).status, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / ".a.k1.k1lock"));

@@ -73,9 +73,9 @@ void edit_locks::release() noexcept {
 
 std::filesystem::path file_system::edit_target(const std::filesystem::path& path) const {
   try {
-    return files_detail::follow_links(path).path;
+    return files_detail::in_real_directory(files_detail::follow_links(path).path);
   } catch (const dos_error&) {
-    return path;  // the read or the save names what is wrong
+    return files_detail::in_real_directory(path);  // the read or the save names what is wrong
   }
 }
 

@@ -19,4 +19,9 @@ struct save_target {
 // there; every link on the way the user's or root's. Throws dos_error.
 save_target follow_links(const std::filesystem::path& named);
 
+// `p` with its directory as the system resolves it (no link, no "..") so
+// that every name of one file gives one lock and one record path; as it
+// is, made plain, when the directory cannot be resolved.
+std::filesystem::path in_real_directory(const std::filesystem::path& p);
+
 }  // namespace k1::files_detail

@@ -142,6 +142,12 @@ save_target follow_links(const std::filesystem::path& named) {
   }
 }
 
+std::filesystem::path in_real_directory(const std::filesystem::path& p) {
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::canonical(p.parent_path(), ec);
+  return ec ? p.lexically_normal() : dir / p.filename();
+}
+
 }  // namespace files_detail
 
 staged_save::staged_save(file_system& files) : files_(files) {}
@@ -255,7 +261,8 @@ void staged_save::write_change_records() {
   r.made = seconds_now();
   for (size_t i = 0; i < 2; ++i) {
     const entry& e = entries_[i];
-    r.banks[i] = {e.target, e.temp.filename().string(), e.size, e.hash, e.backup.filename().string()};
+    r.banks[i] = {files_detail::in_real_directory(e.target), e.temp.filename().string(), e.size, e.hash,
+                  e.backup.filename().string()};
   }
   const std::string text = format_change_record(r);
   if (!parse_change_record(text)) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/files/change_record.h"
 #include "platform/files/file_system.h"
@@ -182,8 +183,10 @@ bool file_system::settle_unfinished_change(const std::filesystem::path& target) 
     if (!take_lock(lock_file)) return false;
     if (holds_lock(lock_file)) extra.held_.push_back(lock_file);
   }
+  std::error_code no_directory;
+  const std::filesystem::path here = std::filesystem::canonical(cwd_, no_directory);
   const auto shown = [&](const std::filesystem::path& p) {
-    const std::filesystem::path relative = p.lexically_relative(cwd_);
+    const std::filesystem::path relative = p.lexically_relative(no_directory ? cwd_ : here);
     return relative.empty() || *relative.begin() == ".." ? p.string() : relative.string();
   };
   const std::string both = shown(r->banks[0].target) + " and " + shown(r->banks[1].target);
