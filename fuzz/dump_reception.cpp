@@ -59,7 +59,11 @@ size_t file_length_of(const k1::bank_kind& kind) {
 
 std::vector<std::string> names_in(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    // The lock file beside a saved bank stays by design.
+    if (name.front() != '.' || !name.ends_with(".k1lock")) names.push_back(name);
+  }
   return names;
 }
 

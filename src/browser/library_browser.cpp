@@ -9,6 +9,7 @@
 #include "library/bank_builder.h"
 #include "library/catalogue_file.h"
 #include "platform/files/dos_error.h"
+#include "platform/machine/locked_save.h"
 #include "platform/screen/cp437.h"
 
 namespace k1 {
@@ -442,7 +443,7 @@ void library_browser::build_bank() {
     return;
   }
   try {
-    p_.m.files().save_replacing(name, bytes);
+    save_in_turn(p_.m, name, bytes);
   } catch (const dos_error& e) {
     show_message("  " + name + " Not Saved: " + dos_error_text(e.number()));
     return;

@@ -1,6 +1,7 @@
 #include "cli/command_files.h"
 
 #include "cli/command.h"
+#include "library/sqlite_database.h"
 #include "platform/files/dos_error.h"
 
 namespace k1 {
@@ -54,6 +55,31 @@ void check_new_file(const file_system& files, const std::string& name, bool forc
   const std::string given = std::filesystem::path(name).filename().string();
   if (found == given) fail_file(name, "exists (--force replaces it)");
   fail_file(name, "exists as " + found + " (--force replaces it)");
+}
+
+edit_locks lock_for_change(command_context& c, const std::vector<std::string>& names) {
+  std::vector<file_name> on_disk;
+  for (const std::string& name : names) {
+    check_name(name);
+    on_disk.push_back(file_as_given(name));
+  }
+  lock_wait wait;
+  if (c.time != nullptr && c.waits != nullptr) {
+    wait.now = [&c] { return c.time->now(); };
+    wait.sleep_for = [&c](double seconds) { c.waits->sleep_until(c.time->now() + seconds); };
+  } else if (c.catalogue_wait != nullptr) {
+    // A library command's run waits on one clock for every lock it meets.
+    wait.limit_seconds = c.catalogue_wait->limit_seconds;
+    wait.now = c.catalogue_wait->now;
+    wait.sleep_for = c.catalogue_wait->sleep_for;
+  }
+  try {
+    return c.files.lock_for_edit(on_disk, wait);
+  } catch (const file_busy& busy) {
+    fail_file(names.at(busy.index()), "busy: another command is changing it");
+  } catch (const dos_error& e) {
+    fail_file(names.front(), dos_error_text(e.number()));
+  }
 }
 
 void save_file(file_system& files, const std::string& name, const std::vector<uint8_t>& bytes) {

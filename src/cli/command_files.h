@@ -13,6 +13,8 @@
 
 namespace k1 {
 
+struct command_context;
+
 // Generous for a bank file with real-time bytes inside, and for a .syx
 // file of many banks; anything longer is no file of ours (/dev/zero).
 constexpr size_t longest_bank_file = size_t(1) << 20;
@@ -37,6 +39,13 @@ bank_image read_bank_file(file_system& files, const std::string& name);
 // A file a command is about to create: one of that name, or of a name
 // differing only in case, is a failure unless `force`.
 void check_new_file(const file_system& files, const std::string& name, bool force);
+
+// The locks of a change of the files `names` (as the user gave them),
+// held until the object ends: taken in one order, waited for up to 5
+// seconds on the command's clock, else a failure "FILE: busy: another
+// command is changing it". Every command that changes a bank file holds
+// them from its read to its save.
+edit_locks lock_for_change(command_context& c, const std::vector<std::string>& names);
 
 // Replaces the file (or the one whose name differs only in case) whole,
 // or leaves it as it was and fails "FILE: not saved: ...".

@@ -15,6 +15,8 @@ int run_copy(command_context& c, const parsed_arguments& a) {
   const std::string& to_file = a.positionals[2];
   const slot_argument to_slot = slot_from_argument(a.positionals[3]);
 
+  // The source too: a change of it cut short is settled before it is read.
+  const edit_locks held = lock_for_change(c, {from_file, to_file});
   const bank_image from = read_bank_file(c.files, from_file);
   const patch_place from_place = place_of(from, from_slot, from_file);
   check_record_intact(from, from_place, from_file, "copied");

@@ -12,6 +12,7 @@ namespace k1 {
 int run_export(command_context& c, const parsed_arguments& a) {
   const std::string& file = a.positionals[0];
   const std::string& out = a.positionals[1];
+  const edit_locks held = lock_for_change(c, {file, out});
   const bank_image image = read_bank_file(c.files, file);
   if (const std::optional<failing_record_place> failing = first_failing_record(image)) {
     fail_file(file, place_name(image, {failing->block, failing->index}) + " fails its checksum; nothing exported");

@@ -10,6 +10,7 @@ int run_import(command_context& c, const parsed_arguments& a) {
   const std::string& in = a.positionals[0];
   const std::string& file = a.positionals[1];
   // Refused before the .syx is read, as a receive asks before it starts.
+  const edit_locks held = lock_for_change(c, {file});
   check_new_file(c.files, file, a.has("--force"));
   const syx_import bank = bank_file_from_syx(read_syx_file(c.files, in));
   if (bank.bank_file.empty()) fail_file(in, bank.problem + "; nothing imported");

@@ -1,6 +1,7 @@
 // k1tonquill library build [--force] OUT.K1 ID...: a bank file of 32
 // patches from the catalogue.
 #include "cli/catalogue_access.h"
+#include "cli/command_files.h"
 #include "cli/commands.h"
 #include "cli/printable_text.h"
 #include "exchange/bank_file.h"
@@ -58,6 +59,9 @@ int run_library_build(command_context& c, const parsed_arguments& a) {
     }
     catalogue cat(open_catalogue(c, path, catalogue_use::read));
     const chosen_patches chosen = gather_patches(cat, ids, path, out_name);
+    // Held from before the check for an existing file to the save, as every
+    // change of a bank file holds it.
+    const edit_locks held = lock_for_change(c, {out_name});
     if (!a.has("--force") && c.files.exists(file_name::from_disk(out_name))) {
       fail_file(out_name, "exists already (--force replaces it)");
     }

@@ -53,7 +53,11 @@ int run_receive(command_context& c, const parsed_arguments& a) {
     result = receive_bank(station.mpu(), station.m(), request);
   }
   if (result.outcome != receive_outcome::received) fail_file(file, message_line(receive_report(result)));
-  save_file(c.files, file, result.bank);
+  {
+    // Taken once the bank is in: the K1's answer is no reason to hold it.
+    const edit_locks held = lock_for_change(c, {file});
+    save_file(c.files, file, result.bank);
+  }
   if (to_library) {
     // The bank as it was received and saved, into the catalogue --library
     // names ("--library=PATH"), or the default one for a bare --library;

@@ -14,6 +14,7 @@ int run_rename(command_context& c, const parsed_arguments& a) {
   if (!is_patch_name(name)) {
     fail_usage("\"" + name + "\" is no patch name: printable ASCII, at most 10 characters");
   }
+  const edit_locks held = lock_for_change(c, {file});
   bank_image image = read_bank_file(c.files, file);
   const patch_place place = place_of(image, slot, file);
   check_record_intact(image, place, file, "renamed");

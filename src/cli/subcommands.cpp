@@ -440,6 +440,14 @@ std::string subcommands_help() {
 int run_subcommand(const subcommand& s, std::span<const std::string> words, command_context& c,
                    std::string_view parent) {
   const std::string name = full_name(s, parent);
+  // A change cut short that a command settles is told on standard error.
+  struct notice_on_stderr {
+    command_context& c;
+    explicit notice_on_stderr(command_context& context) : c(context) {
+      c.files.set_notice([this](const std::string& line) { write_failure(c, line); });
+    }
+    ~notice_on_stderr() { c.files.set_notice(nullptr); }
+  } notice{c};
   const parsed_arguments a = parse_arguments(words, s.arguments);
   if (a.help) {
     c.out.write(subcommand_help(s, parent));

@@ -60,6 +60,8 @@ int run_swap(command_context& c, const parsed_arguments& a) {
   const std::string& file_b = a.positionals[2];
   const slot_argument slot_b = slot_from_argument(a.positionals[3]);
 
+  // Two names of one file take one lock.
+  const edit_locks held = lock_for_change(c, {file_a, file_b});
   bank_image bank_a = read_bank_file(c.files, file_a);
   const patch_place place_a = place_of(bank_a, slot_a, file_a);
   if (one_file(c.files, file_a, file_b)) {

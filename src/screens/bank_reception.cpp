@@ -3,6 +3,7 @@
 #include <span>
 
 #include "exchange/receive_bank.h"
+#include "platform/machine/locked_save.h"
 #include "shell/screen.h"
 
 namespace k1 {
@@ -28,7 +29,7 @@ void receive_chosen_bank(program& p, const bank_kind& kind, const std::string& f
     st.send_active_flag = false_flag;
   } else {
     result = receive_bank(p.mpu, p.m, request_from(st, kind));
-    if (result.outcome == receive_outcome::received) p.m.files().save_replacing(file, result.bank);
+    if (result.outcome == receive_outcome::received) save_in_turn(p.m, file, result.bank);
   }
   leave_message(p, receive_report(result));
   p.kit.close_window(bottom_window);

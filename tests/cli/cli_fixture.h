@@ -62,13 +62,9 @@ struct cli_fixture : ::testing::Test {
 
   std::vector<uint8_t> read(const std::string& name) const { return dir.read(name); }
   void write(const std::string& name, const std::vector<uint8_t>& bytes) const { dir.write(name, bytes); }
-  // The names in the directory, temporary save files included.
-  std::vector<std::string> listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  // The names in the directory, temporary save files included (the lock
+  // files, which stay by design, left out).
+  std::vector<std::string> listing() const { return dir.names(); }
 };
 
 }  // namespace k1::testing

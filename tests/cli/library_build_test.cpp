@@ -1,6 +1,9 @@
 // `library build`, `remove` and `forget`: a bank of exactly the patches
 // chosen, in their order; and patches and places leaving the catalogue.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -54,6 +57,27 @@ TEST_F(building, a_built_bank_holds_the_patches_chosen_in_their_order_with_a_sin
   const std::optional<bank_image> image = read_bank_image(built);
   ASSERT_TRUE(image.has_value());
   for (int i = 0; i < 32; ++i) EXPECT_TRUE(patch_record_checksum_holds(image->record(0, i)));
+}
+
+// A command changing OUT holds its lock past the five seconds build waits.
+TEST_F(building, an_out_file_another_command_is_changing_is_busy_and_kept) {
+  const bytes old = bank_file_of(0, 0x00, singles);
+  write("OUT.K1", old);
+  const int lock = ::open((dir.path() / ".OUT.K1.k1lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  virtual_clock clock;
+  const double start = clock.now();
+  library_context c = context();
+  c.wait = virtual_wait(clock);
+  std::vector<std::string> args = build_args("OUT.K1", ids(33, 32));
+  args.insert(args.begin() + 1, "--force");
+  const command_result r = run_with(c, args);
+  ::close(lock);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k1tonquill: OUT.K1: busy: another command is changing it\n");
+  EXPECT_NEAR(clock.now() - start, 5.0, 0.2);
+  EXPECT_EQ(read((dir.path() / "OUT.K1").string()), old);
 }
 
 TEST_F(building, the_same_patch_may_fill_several_slots) {

@@ -162,10 +162,7 @@ TEST_P(ended_by_signal, ends_with_128_plus_the_signal_and_leaves_nothing_behind)
   const program_result r = p.wait();
   EXPECT_EQ(r.killed_by, 0);
   EXPECT_EQ(r.status, 128 + GetParam().signal) << r.err;
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, std::vector<std::string>{"bank.k1"});
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"bank.k1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, ended_by_signal,

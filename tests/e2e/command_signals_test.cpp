@@ -24,7 +24,11 @@ class command_signals : public e2e_test {
   std::string path(const std::string& name) const { return (directory() / name).string(); }
   std::vector<std::string> names_in_directory() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(directory())) names.push_back(e.path().filename());
+    // Lock files stay by design: they are no leftover.
+    for (const auto& e : std::filesystem::directory_iterator(directory())) {
+      const std::string name = e.path().filename();
+      if (!name.ends_with(".k1lock")) names.push_back(name);
+    }
     std::sort(names.begin(), names.end());
     return names;
   }

@@ -80,8 +80,7 @@ TEST_P(error_row_test, reports_in_the_message_box_and_resumes_at_the_main_menu) 
   EXPECT_FALSE(h.p.m.files().is_open(1));
   EXPECT_TRUE(h.p.mpu.installed());
   EXPECT_EQ(requests_seen() > 0, row.requested);
-  for (const auto& e : fs::recursive_directory_iterator(h.tm.dir.path()))
-    ADD_FAILURE() << "left behind: " << e.path();
+  for (const std::string& name : h.tm.dir.names()) ADD_FAILURE() << "left behind: " << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,9 @@
 // What the user sees when the disk or the directory fails a receive or a
 // listing, run from the main menu: the message, where the program goes on,
 // and the files as they were.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,6 +122,30 @@ INSTANTIATE_TEST_SUITE_P(
         exit_offer_case{"name_of_a_directory_with_its_extension", "", 0, "SOUNDS.K1", "Path/File Access Error",
                         false}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// A command changing the bank holds its lock past the five seconds the
+// save waits: the save takes the path of a file the system will not give,
+// and the bank stays as the command leaves it.
+TEST(locked_bank, a_receive_over_a_bank_a_command_holds_fails_as_path_file_access_after_five_seconds) {
+  reliability_rig r;
+  r.h.tm.dir.write("BANK.K1", old_bank);
+  const int lock = ::open((r.h.tm.dir.path() / ".BANK.K1.k1lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  const double started = r.h.tm.clock.now();
+  r.receive(single_internal, "bank", true).check([&] {
+    EXPECT_TRUE(r.exit_dialog_shown()) << r.h.row(3);
+    EXPECT_EQ(r.message_box_text(), reliability_rig::as_boxed("Path/File Access Error", 17));
+    EXPECT_GE(r.h.tm.clock.now() - started, 5.0);
+  });
+  r.h.press(special_key(scan::right)).enter();  // Cancel
+  r.check([&] { ::close(lock); });
+  r.receive(single_internal, "bank", true).check([&] { EXPECT_EQ(r.h.p.st.message_text, ""); });
+  r.run();
+  const auto saved = r.file("BANK.K1");
+  ASSERT_EQ(saved.size(), size_t(single_file_length));
+  EXPECT_EQ(std::vector<uint8_t>(saved.begin() + 8, saved.end() - 2), r.k1.bank(0, 0x00));
+}
 
 // ---- saving under a name that is a link ----
 

@@ -88,12 +88,7 @@ bool reliability_rig::main_menu_shown() const {
 
 bool reliability_rig::exit_dialog_shown() const { return h.row(3).find("Exit to DOS") != std::string::npos; }
 
-std::vector<std::string> reliability_rig::names_on_disk() const {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(h.tm.dir.path())) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> reliability_rig::names_on_disk() const { return h.tm.dir.names(); }
 
 std::vector<std::string> reliability_rig::leftovers() const {
   std::vector<std::string> found;

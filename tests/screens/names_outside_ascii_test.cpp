@@ -38,9 +38,8 @@ class names_outside_ascii : public ::testing::Test {
     h.run([](program& p) { send_menu(p); });
   }
   std::set<std::string> names_on_disk() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(h.tm.dir.path())) names.insert(e.path().filename().string());
-    return names;
+    const std::vector<std::string> names = h.tm.dir.names();
+    return {names.begin(), names.end()};
   }
   // A list item as the screen shows it, in UTF-8: the name padded to 14.
   static std::string list_item(const std::string& utf8_name, int characters) {

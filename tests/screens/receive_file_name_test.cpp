@@ -36,9 +36,8 @@ class file_name_entry_test : public ::testing::Test {
     });
   }
   std::set<std::string> files_in_dir() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(h.tm.dir.path())) names.insert(e.path().filename().string());
-    return names;
+    const std::vector<std::string> names = h.tm.dir.names();
+    return {names.begin(), names.end()};
   }
   size_t messages_to_k1() { return h.k1()->received_messages().size(); }
 

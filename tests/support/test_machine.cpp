@@ -1,4 +1,5 @@
 #include "support/test_machine.h"
+#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
@@ -40,6 +41,17 @@ std::filesystem::path temp_dir::write(const std::string& name, const std::string
 std::vector<uint8_t> temp_dir::read(const std::string& name) const {
   std::ifstream in(path_ / name, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> temp_dir::names(const std::string& sub) const {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(path_ / sub)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > 8 && name.front() == '.' && name.ends_with(".k1lock")) continue;
+    found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 }  // namespace k1::testing

@@ -24,6 +24,9 @@ class temp_dir {
   std::filesystem::path write(const std::string& name, const std::vector<uint8_t>& bytes) const;
   std::filesystem::path write(const std::string& name, const std::string& text) const;
   std::vector<uint8_t> read(const std::string& name) const;
+  // The names in the directory (or its subdirectory `sub`), in byte order,
+  // without the lock files every change of a bank leaves beside it for good.
+  std::vector<std::string> names(const std::string& sub = "") const;
 
  private:
   std::filesystem::path path_;

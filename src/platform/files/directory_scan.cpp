@@ -59,7 +59,7 @@ bool directory_reader::next(dir_entry& entry, int& error) {
     const std::string_view disk_name = e->d_name;
     const bool dot_entry = disk_name == "." || disk_name == "..";
     if (dot_entry && !options_.include_dot_entries) continue;
-    if (is_unfinished_save_name(disk_name)) continue;
+    if (is_hidden_save_file_name(disk_name)) continue;
     std::string name = name_on_screen(disk_name);
     if (!wildcard_match(pattern_, name)) continue;
     const entry_kind kind = kind_of(dir_fd, *e);

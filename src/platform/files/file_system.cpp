@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -51,7 +52,9 @@ int entry_error(const std::filesystem::path& p) {
 }  // namespace
 
 file_system::file_system(std::filesystem::path current_directory) : cwd_(std::move(current_directory)) {}
-file_system::~file_system() = default;
+file_system::~file_system() {
+  for (const auto& [lock_file, fd] : held_locks_) ::close(fd);
+}
 
 std::filesystem::path file_system::resolve(const file_name& file) const {
   const std::string& name = file.on_disk();

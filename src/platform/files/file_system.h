@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files/dos_error.h"
+#include "platform/files/edit_lock.h"
 #include "platform/files/file_name.h"
 
 namespace k1 {
@@ -132,10 +133,38 @@ class file_system {
   size_t write_directory_listing(const std::string& filespec, const std::string& output_name,
                                  const listing_limit& limit = {});
 
+  // The locks for changing the files `names` stand for, taken in the order
+  // of (device, directory, name) and waited for as `wait` says; throws
+  // file_busy when one stays held. Before it returns, a change of two
+  // files cut short beside any of them is finished or undone.
+  edit_locks lock_for_edit(const std::vector<file_name>& names, const lock_wait& wait);
+
+  // Where the line goes that says a change cut short was finished or
+  // undone; nowhere when unset.
+  void set_notice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
+
   void set_fault_hook(fault_hook hook) { fault_ = std::move(hook); }
 
  private:
   friend class staged_save;  // one save of several files, with the same faults
+  friend class edit_locks;
+  // The file a change of `name` writes (the end of its links), or the
+  // name's own path when that cannot be told.
+  std::filesystem::path edit_target(const std::filesystem::path& path) const;
+  // Takes the lock file's lock without waiting: false when another holds it.
+  bool take_lock(const std::filesystem::path& lock_file);
+  void let_go(const std::filesystem::path& lock_file) noexcept;
+  bool holds_lock(const std::filesystem::path& lock_file) const { return held_locks_.count(lock_file) != 0; }
+  // Finishes or undoes a change of two files cut short beside `target`,
+  // taking the locks it needs that this object does not hold; false when
+  // one of them is held elsewhere (the change may still be under way).
+  bool settle_unfinished_change(const std::filesystem::path& target);
+  // The same, without waiting, for a file about to be read or saved
+  // outside a change's locks.
+  void settle_before_reading(const std::filesystem::path& path);
+  void notify(const std::string& line) const {
+    if (notice_) notice_(line);
+  }
   struct open_file;
   open_file& file(int number);
   void open_numbered(int number, const file_name& name, int mode);
@@ -147,6 +176,9 @@ class file_system {
   std::filesystem::path cwd_;
   std::map<int, std::unique_ptr<open_file>> files_;
   fault_hook fault_;
+  std::map<std::filesystem::path, int> held_locks_;  // lock file -> its descriptor
+  std::function<void(const std::string&)> notice_;
+  std::filesystem::path stuck_reported_;  // said once, not at every look of a wait
 };
 
 // DOS wildcard match without regard to case: * any run, ? one character.

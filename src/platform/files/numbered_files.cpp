@@ -69,6 +69,7 @@ void file_system::open_numbered(int number, const file_name& name, int mode) {
   const auto path = resolve(name);
   const auto how = static_cast<file_mode>(mode);
   check_fault("open", path);
+  settle_before_reading(path);
   int err = 0;
   bool writable = how == file_mode::binary;
   int fd = open_regular(path, writable ? O_RDWR : O_RDONLY, err);

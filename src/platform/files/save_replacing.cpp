@@ -9,13 +9,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "platform/files/change_record.h"
 #include "platform/files/file_errors.h"
 #include "platform/files/file_system.h"
+#include "platform/files/link_chain.h"
 #include "platform/files/staged_save.h"
 #include "platform/files/unfinished_saves.h"
 
@@ -25,6 +29,13 @@ namespace {
 
 using files_detail::throw_dos;
 using files_detail::throw_errno;
+
+// Seconds since the epoch, as the hidden files' names carry it.
+int64_t seconds_now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec);
+}
 
 std::string random_letters() {
   static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -41,7 +52,7 @@ std::string random_letters() {
 int create_temp_beside(const std::filesystem::path& target, std::filesystem::path& temp) {
   const auto dir = target.parent_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = dir / unfinished_save_name(target.filename().string(), random_letters());
+    temp = dir / unfinished_save_name(target.filename().string(), seconds_now(), random_letters());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::flock(fd, LOCK_EX | LOCK_NB);
@@ -70,41 +81,6 @@ constexpr int longest_link_chain = 40;
 // Owned by the user or by root: a link anyone else planted could send
 // the user's bank anywhere the user may write.
 bool is_trusted_link(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
-
-struct save_target {
-  std::filesystem::path path;
-  bool exists = false;
-  struct stat st {};
-};
-
-// The file a save under `named` writes: the end of the chain of links the
-// name may be, so that the links stay and the file they point to gets the
-// bank. That end must be a regular file, or nothing in a directory that is
-// there.
-save_target follow_links(const std::filesystem::path& named) {
-  save_target t;
-  t.path = named;
-  for (int hops = 0;; ++hops) {
-    if (::lstat(t.path.c_str(), &t.st) != 0) {
-      if (errno != ENOENT) throw_errno(errno, "save", t.path);
-      if (!files_detail::is_a_directory(t.path.parent_path())) {
-        throw_dos(dos_errors::path_not_found, "save", t.path);
-      }
-      return t;
-    }
-    if (!S_ISLNK(t.st.st_mode)) {
-      if (!S_ISREG(t.st.st_mode)) throw_dos(dos_errors::path_file_access_error, "save", t.path);
-      t.exists = true;
-      return t;
-    }
-    if (!is_trusted_link(t.st)) throw_dos(dos_errors::permission_denied, "save", t.path);
-    if (hops == longest_link_chain) throw_dos(dos_errors::path_file_access_error, "save", named);
-    std::error_code ec;
-    const std::filesystem::path points_to = std::filesystem::read_symlink(t.path, ec);
-    if (ec) throw_errno(ec.value(), "save", t.path);
-    t.path = points_to.is_absolute() ? points_to : t.path.parent_path() / points_to;
-  }
-}
 
 void sync_directory(const std::filesystem::path& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -139,6 +115,41 @@ bool links_not_kept(int err) { return err == EPERM || err == EOPNOTSUPP || err =
 
 }  // namespace
 
+namespace files_detail {
+
+save_target follow_links(const std::filesystem::path& named) {
+  save_target t;
+  t.path = named;
+  for (int hops = 0;; ++hops) {
+    if (::lstat(t.path.c_str(), &t.st) != 0) {
+      if (errno != ENOENT) throw_errno(errno, "save", t.path);
+      if (!files_detail::is_a_directory(t.path.parent_path())) {
+        throw_dos(dos_errors::path_not_found, "save", t.path);
+      }
+      return t;
+    }
+    if (!S_ISLNK(t.st.st_mode)) {
+      if (!S_ISREG(t.st.st_mode)) throw_dos(dos_errors::path_file_access_error, "save", t.path);
+      t.exists = true;
+      return t;
+    }
+    if (!is_trusted_link(t.st)) throw_dos(dos_errors::permission_denied, "save", t.path);
+    if (hops == longest_link_chain) throw_dos(dos_errors::path_file_access_error, "save", named);
+    std::error_code ec;
+    const std::filesystem::path points_to = std::filesystem::read_symlink(t.path, ec);
+    if (ec) throw_errno(ec.value(), "save", t.path);
+    t.path = points_to.is_absolute() ? points_to : t.path.parent_path() / points_to;
+  }
+}
+
+std::filesystem::path in_real_directory(const std::filesystem::path& p) {
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::canonical(p.parent_path(), ec);
+  return ec ? p.lexically_normal() : dir / p.filename();
+}
+
+}  // namespace files_detail
+
 staged_save::staged_save(file_system& files) : files_(files) {}
 
 staged_save::~staged_save() {
@@ -159,17 +170,20 @@ void staged_save::abandon(entry& e) noexcept {
 void staged_save::prepare(const file_name& name, const std::vector<uint8_t>& bytes) {
   if (committed_) throw std::logic_error("a staged save prepared after its commit");
   files_detail::check_name(name.on_disk());
-  const save_target end = follow_links(files_.resolve(name));
+  const files_detail::save_target end = files_detail::follow_links(files_.resolve(name));
   const auto& target = end.path;
   const struct stat& old = end.st;
   // A file marked read-only is not replaced behind the user's back.
   if (end.exists && (old.st_mode & S_IWUSR) == 0) throw_dos(dos_errors::permission_denied, "save", target);
 
+  files_.settle_before_reading(target);
   remove_abandoned_saves(target.parent_path(), target.filename().string());
   files_.check_fault("create", target);
   entry e;
   e.target = target;
   e.existed = end.exists;
+  e.size = bytes.size();
+  e.hash = content_hash(bytes);
   int fd = create_temp_beside(target, e.temp);
   e.slot = note_unfinished_save(e.temp);
   try {
@@ -201,7 +215,8 @@ void staged_save::link_old_contents() {
     if (!e.existed) continue;
     const int injected = files_.injected_fault("link", e.target);
     for (int attempt = 0;; ++attempt) {
-      e.backup = e.target.parent_path() / unfinished_save_name(e.target.filename().string(), random_letters());
+      e.backup =
+          e.target.parent_path() / unfinished_save_name(e.target.filename().string(), seconds_now(), random_letters());
       if (injected == 0 && ::link(e.target.c_str(), e.backup.c_str()) == 0) break;
       const int err = injected != 0 ? injected : errno;
       e.backup.clear();
@@ -238,11 +253,70 @@ void staged_save::roll_back() noexcept {
   }
 }
 
+// Writes the record of this change beside each of its files, whole and
+// synced, before the first rename: whoever opens either file after a kill
+// finishes the change or undoes it from them.
+void staged_save::write_change_records() {
+  change_record r;
+  r.made = seconds_now();
+  for (size_t i = 0; i < 2; ++i) {
+    const entry& e = entries_[i];
+    r.banks[i] = {files_detail::in_real_directory(e.target), e.temp.filename().string(), e.size, e.hash,
+                  e.backup.filename().string()};
+  }
+  const std::string text = format_change_record(r);
+  if (!parse_change_record(text)) {
+    // A name the record cannot carry (a line feed in it, two names of one record).
+    throw_dos(dos_errors::path_file_access_error, "save", entries_[0].target);
+  }
+  for (entry& e : entries_) {
+    files_.check_fault("record", e.target);
+    std::filesystem::path temp;
+    const int fd = create_temp_beside(e.target, temp);
+    e.record_temp = temp;
+    try {
+      write_all(fd, std::vector<uint8_t>(text.begin(), text.end()), e.target);
+      if (::fsync(fd) != 0 && errno != EINVAL) throw_errno(errno, "save", e.target);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    ::close(fd);
+    const std::filesystem::path record = change_record_path(e.target);
+    if (::rename(temp.c_str(), record.c_str()) != 0) throw_errno(errno, "save", e.target);
+    e.record_temp.clear();
+    e.record = record;
+  }
+  for (const entry& e : entries_) sync_directory(e.target.parent_path());
+}
+
+// After the last rename, or when the change is given up before it.
+void staged_save::drop_change_records() noexcept {
+  for (entry& e : entries_) {
+    if (!e.record_temp.empty()) ::unlink(e.record_temp.c_str());
+    e.record_temp.clear();
+  }
+  for (entry& e : entries_) {
+    if (e.record.empty()) continue;
+    // A record left (here by an injected fault) is cleared by the next opener.
+    if (files_.injected_fault("forget", e.target) == 0) ::unlink(e.record.c_str());
+    e.record.clear();
+  }
+}
+
 void staged_save::commit() {
   if (committed_) throw std::logic_error("a staged save committed twice");
   const signals_held held;
   try {
-    if (entries_.size() > 1) link_old_contents();
+    if (entries_.size() > 2) throw std::logic_error("a staged save of more than two files");
+    if (entries_.size() == 2) {
+      link_old_contents();
+      // Without a second name for an old file nothing could be undone: the
+      // save goes on as single saves would.
+      const bool kept =
+          std::all_of(entries_.begin(), entries_.end(), [](const entry& e) { return !e.existed || !e.backup.empty(); });
+      if (kept) write_change_records();
+    }
     for (entry& e : entries_) {
       files_.check_fault("rename", e.target);
       if (::rename(e.temp.c_str(), e.target.c_str()) != 0) throw_errno(errno, "save", e.target);
@@ -252,11 +326,14 @@ void staged_save::commit() {
     }
   } catch (...) {
     roll_back();
+    drop_change_records();
     drop_backups();
     for (entry& e : entries_) abandon(e);
     throw;
   }
   committed_ = true;
+  for (const entry& e : entries_) sync_directory(e.target.parent_path());
+  drop_change_records();
   drop_backups();
   std::vector<std::filesystem::path> synced;
   for (const entry& e : entries_) {

@@ -8,7 +8,10 @@
 // old contents made before the first rename (on a file system without
 // hard links, a file replaced before the failure stays replaced). Each
 // file is saved as file_system::save_replacing saves one: through
-// symbolic links, its mode kept, a read-only file refused.
+// symbolic links, its mode kept, a read-only file refused. A save of two
+// files (the most it takes) leaves a change record beside each before its
+// first rename, so that a kill between the renames is finished or undone
+// by whoever opens either file next (change_record.h).
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -45,8 +48,14 @@ class staged_save {
     std::filesystem::path backup;  // a link to the old contents, while committing
     int backup_fd = -1;
     bool renamed = false;
+    uint64_t size = 0;  // of the new contents
+    uint64_t hash = 0;
+    std::filesystem::path record_temp;  // the change record, while written
+    std::filesystem::path record;       // the change record, once in place
   };
   void link_old_contents();
+  void write_change_records();
+  void drop_change_records() noexcept;
   void roll_back() noexcept;
   void abandon(entry& e) noexcept;
   void drop_backups() noexcept;

@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,24 +67,92 @@ namespace k1 {
 
 namespace {
 constexpr std::string_view save_marker = ".k1save-";
+constexpr std::string_view lock_marker = ".k1lock";
+constexpr std::string_view record_marker = ".k1change";
 constexpr size_t random_length = 6;
-// Keeps the temporary name within the system's 255-byte limit when the
+constexpr size_t longest_time_part = 19;  // an int64_t in decimal
+// Keeps the hidden names within the system's 255-byte limit when the
 // target's own name is long.
 constexpr size_t longest_name_part = 200;
-}  // namespace
 
-std::string unfinished_save_name(const std::string& target_name, std::string_view random_part) {
+bool is_random_part(std::string_view s) {
+  return s.size() == random_length &&
+         std::all_of(s.begin(), s.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+// What follows the marker: "TIME-RANDOM", or the older "RANDOM" alone.
+// The time, or 0 for the older form; nothing when it is neither.
+std::optional<int64_t> parse_save_tail(std::string_view tail) {
+  if (tail.size() == random_length) {
+    if (tail.find('/') != std::string_view::npos || tail.find('-') != std::string_view::npos) return std::nullopt;
+    return int64_t{0};
+  }
+  const size_t dash = tail.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > longest_time_part) return std::nullopt;
+  if (!is_random_part(tail.substr(dash + 1))) return std::nullopt;
+  int64_t made = 0;
+  for (const char c : tail.substr(0, dash)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (made > (INT64_MAX - (c - '0')) / 10) return std::nullopt;
+    made = made * 10 + (c - '0');
+  }
+  return made;
+}
+
+std::string hidden_name(const std::string& target_name, std::string_view marker) {
   std::string name = ".";
   name += target_name.substr(0, longest_name_part);
-  name += save_marker;
+  name += marker;
+  return name;
+}
+
+bool ends_hidden_with(std::string_view name, std::string_view marker) {
+  return name.size() > marker.size() + 1 && name.front() == '.' && name.ends_with(marker);
+}
+
+// Where the save tail of `name` begins, npos when the name has none.
+size_t save_tail_start(std::string_view name) {
+  if (name.size() < 2 || name.front() != '.') return std::string_view::npos;
+  const size_t marker = name.rfind(save_marker);
+  if (marker == std::string_view::npos || marker == 0) return std::string_view::npos;
+  return marker + save_marker.size();
+}
+}  // namespace
+
+std::string unfinished_save_name(const std::string& target_name, int64_t made, std::string_view random_part) {
+  std::string name = hidden_name(target_name, save_marker);
+  name += std::to_string(made < 0 ? 0 : made);
+  name += '-';
   name += random_part.substr(0, random_length);
   return name;
 }
 
 bool is_unfinished_save_name(std::string_view name) {
-  const size_t tail = save_marker.size() + random_length;
-  return name.size() > tail + 1 && name.front() == '.' &&
-         name.substr(name.size() - tail, save_marker.size()) == save_marker;
+  const size_t tail = save_tail_start(name);
+  return tail != std::string_view::npos && parse_save_tail(name.substr(tail)).has_value();
+}
+
+bool is_unfinished_save_of(std::string_view name, const std::string& target_name) {
+  const std::string prefix = hidden_name(target_name, save_marker);
+  return name.starts_with(prefix) && parse_save_tail(name.substr(prefix.size())).has_value();
+}
+
+std::optional<int64_t> unfinished_save_made(std::string_view name) {
+  const size_t tail = save_tail_start(name);
+  if (tail == std::string_view::npos) return std::nullopt;
+  const std::optional<int64_t> made = parse_save_tail(name.substr(tail));
+  if (!made || name.size() - tail == random_length) return std::nullopt;
+  return made;
+}
+
+std::string edit_lock_name(const std::string& target_name) { return hidden_name(target_name, lock_marker); }
+std::string change_record_name(const std::string& target_name) { return hidden_name(target_name, record_marker); }
+std::filesystem::path edit_lock_path(const std::filesystem::path& target) {
+  return target.parent_path() / edit_lock_name(target.filename().string());
+}
+
+bool is_hidden_save_file_name(std::string_view name) {
+  return is_unfinished_save_name(name) || ends_hidden_with(name, lock_marker) || ends_hidden_with(name, record_marker);
 }
 
 }  // namespace k1
@@ -92,15 +164,6 @@ namespace {
 struct dir_closer {
   void operator()(DIR* d) const { ::closedir(d); }
 };
-
-// True for a temporary name that a save of `target_name` makes: the same
-// name exactly (not another spelling of it), then the marker and the
-// random part.
-bool is_unfinished_save_of(std::string_view name, const std::string& target_name) {
-  const std::string prefix = unfinished_save_name(target_name, "");
-  return name.size() == prefix.size() + random_length && name.starts_with(prefix) &&
-         name.substr(prefix.size()).find('/') == std::string_view::npos;
-}
 
 int open_without_following(int dir_fd, const char* name) {
   const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -118,6 +181,14 @@ bool older_than(const struct stat& st, const timespec& now, int seconds) {
   return age_ns > static_cast<long long>(seconds) * 1000000000LL;
 }
 
+// By the time the program wrote into the name; a name of the older form
+// has only the file's own time to go by.
+bool made_long_ago(const char* name, const struct stat& st, const timespec& now) {
+  const std::optional<int64_t> made = unfinished_save_made(name);
+  if (!made) return older_than(st, now, abandoned_save_age_seconds);
+  return static_cast<long long>(now.tv_sec) - *made > abandoned_save_age_seconds;
+}
+
 // Removes `name` when it is an abandoned temporary file: ours, regular,
 // old enough, and nobody holding its lock. The lock is held while the
 // file is checked and removed, so a save cannot take it up meanwhile.
@@ -127,8 +198,7 @@ void remove_if_abandoned(int dir_fd, const char* name, const timespec& now) {
   struct stat st {};
   struct stat named {};
   const bool abandoned = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                         older_than(st, now, abandoned_save_age_seconds) &&
-                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         made_long_ago(name, st, now) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                          // Still the file the name stands for.
                          ::fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
                          named.st_ino == st.st_ino;
@@ -142,6 +212,10 @@ void remove_abandoned_saves(const std::filesystem::path& dir, const std::string&
   try {
     std::unique_ptr<DIR, dir_closer> d(::opendir(dir.c_str()));
     if (!d) return;
+    // A change of two files cut short keeps what it names until it is
+    // finished or undone.
+    struct stat record {};
+    if (::fstatat(::dirfd(d.get()), change_record_name(target_name).c_str(), &record, AT_SYMLINK_NOFOLLOW) == 0) return;
     timespec now{};
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return;
     std::vector<std::string> leftovers;

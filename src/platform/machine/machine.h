@@ -32,6 +32,7 @@ class machine {
   host& terminal() { return host_; }
   io_bus& bus() { return bus_; }
   file_system& files() { return files_; }
+  const clock& time() const { return time_; }
 
   // Takes in terminal input and lets the bus catch up; runs no trap handler.
   void pump();

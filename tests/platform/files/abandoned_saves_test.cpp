@@ -161,7 +161,14 @@ TEST_F(files_test, a_save_killed_outright_leaves_a_file_the_next_save_clears_aft
   fs.save_replacing("PIANO.K1", old_bank);
   EXPECT_TRUE(std::filesystem::exists(temp));
 
+  // Its age is the time in its name, not the file's own: as made a minute ago.
   age(temp, 61);
+  fs.save_replacing("PIANO.K1", old_bank);
+  EXPECT_TRUE(std::filesystem::exists(temp));
+  const std::optional<int64_t> made = unfinished_save_made(temp.filename().string());
+  ASSERT_TRUE(made) << temp;
+  const auto earlier = dir.path() / unfinished_save_name("PIANO.K1", *made - 61, "abc123");
+  std::filesystem::rename(temp, earlier);
   fs.save_replacing("PIANO.K1", new_bank);
   EXPECT_EQ(names_on_disk(), std::vector<std::string>{"PIANO.K1"});
   EXPECT_EQ(dir.read("PIANO.K1"), new_bank);

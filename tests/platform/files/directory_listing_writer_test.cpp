@@ -234,8 +234,18 @@ TEST_F(directory_listing_writer, lists_names_in_cp437_padded_by_characters) {
 
 TEST_F(directory_listing_writer, never_shows_the_temporary_file_of_a_save) {
   dir.write(".PIANO.K1.k1save-abc123", std::string("half a bank"));
+  // Nor the program's other hidden files: the lock of a change, its
+  // record, a temporary file named with the time it was made.
+  dir.write(".PIANO.K1.k1save-1767312345-abc123", std::string("half a bank"));
+  dir.write(".PIANO.K1.k1lock", std::string());
+  dir.write(".PIANO.K1.k1change", std::string("k1tonquill change 1\n"));
   const auto lines = listing("*.*");
-  for (const auto& l : lines) EXPECT_EQ(l.find("k1save"), std::string::npos) << l;
+  for (const auto& l : lines) {
+    EXPECT_EQ(l.find("k1save"), std::string::npos) << l;
+    EXPECT_EQ(l.find("k1lock"), std::string::npos) << l;
+    EXPECT_EQ(l.find("k1chan"), std::string::npos) << l;
+  }
+  for (const dir_entry& e : fs.search("*.*", true)) EXPECT_FALSE(e.disk_name.starts_with(".PIANO.K1.")) << e.disk_name;
 }
 
 TEST_F(directory_listing_writer, lists_five_thousand_entries) {

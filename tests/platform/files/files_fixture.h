@@ -27,12 +27,7 @@ inline int dos_number_of(const std::function<void()>& call) {
 
 class files_test : public ::testing::Test {
  protected:
-  std::vector<std::string> names_on_disk(const std::string& sub = "") const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path() / sub)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> names_on_disk(const std::string& sub = "") const { return dir.names(sub); }
   std::string text_of(const std::string& name) const {
     const auto bytes = dir.read(name);
     return std::string(bytes.begin(), bytes.end());
