@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
 // the words after it as they are (`library add --recursive DIR`).
 const argument_rules out_and_ids = {{"OUT.K1", "ID"}, {{"--force"}, {"--library", true, false, "a catalogue"}}, true};
 const argument_rules command_first = {{}, {{"--library", true}, {"--emulate", true, true}}, false, true};
+// `put FILE [SLOT]`: the positionals from the second on may be left out.
+const argument_rules file_and_slot = {.positionals = {"FILE", "SLOT"}, .options = {}, .optional_from = 1};
 
 struct list_case {
   const char* what;
@@ -147,37 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "unknown option --recursive"},
         list_case{
-            "a word after -- is the command word", &command_first, {"--", "--odd", "-h"}, {"--odd", "-h"}, {}, ""}),
+            "a word after -- is the command word", &command_first, {"--", "--odd", "-h"}, {"--odd", "-h"}, {}, ""},
+        list_case{"an optional one left out", &file_and_slot, {"a.syx"}, {"a.syx"}, {}, ""},
+        list_case{"an optional one given", &file_and_slot, {"a.K1", "B-4"}, {"a.K1", "B-4"}, {}, ""},
+        list_case{"the one before it still needed", &file_and_slot, {}, {}, {}, "FILE is missing"},
+        list_case{"one past them", &file_and_slot, {"a", "b", "c"}, {}, {}, "unexpected argument \"c\""}),
     [](const ::testing::TestParamInfo<list_case>& param) {
       std::string name;
       for (const char c : std::string(param.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
-
-}  // namespace
-}  // namespace k1
-
-namespace k1 {
-namespace {
-
-// put FILE [SLOT]: the second may be left out, a third is one too many.
-TEST(optional_positionals, may_be_left_out_but_not_exceeded) {
-  const argument_rules rules{.positionals = {"FILE", "SLOT"}, .options = {}, .optional_from = 1};
-  struct optional_case {
-    std::vector<std::string> words;
-    size_t positionals;
-    std::string error;
-  };
-  for (const optional_case& c :
-       {optional_case{{"a.syx"}, 1, ""}, optional_case{{"a.K1", "B-4"}, 2, ""}, optional_case{{}, 0, "FILE is missing"},
-        optional_case{{"a", "b", "c"}, 0, "unexpected argument \"c\""}}) {
-    const parsed_arguments p = parse_arguments(c.words, rules);
-    EXPECT_EQ(p.error, c.error);
-    if (c.error.empty()) {
-      EXPECT_EQ(p.positionals.size(), c.positionals);
-    }
-  }
-}
 
 }  // namespace
 }  // namespace k1
