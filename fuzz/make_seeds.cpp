@@ -341,16 +341,16 @@ void syx_import_seeds() {
 // files whose inner headers were changed by hand (another memory, another
 // channel), which export writes as the bank their own header names.
 void export_import_seeds() {
-  const bytes single = received_bank_file(k1::receive_kinds[4]);
-  const bytes multi = received_bank_file(k1::receive_kinds[6]);
-  const bytes all_data = received_bank_file(k1::receive_kinds[3]);
+  const bytes single = received_bank_file(k1::bank_kinds[4]);
+  const bytes multi = received_bank_file(k1::bank_kinds[6]);
+  const bytes all_data = received_bank_file(k1::bank_kinds[3]);
   write_seed("export_import", "single_I_external.k1", single);
   write_seed("export_import", "multi_internal.k1", multi);
   write_seed("export_import", "all_data_external.k1", all_data);
   bytes mixed = all_data;
   mixed[size_t(k1::second_block_offset) + 6] = k1::internal_memory;
   write_seed("export_import", "all_data_inner_block_of_another_memory.k1", mixed);
-  bytes channel = received_bank_file(k1::receive_kinds[0]);
+  bytes channel = received_bank_file(k1::bank_kinds[0]);
   channel[size_t(k1::third_block_offset) + 2] = 0x09;
   write_seed("export_import", "all_data_inner_block_on_channel_10.k1", channel);
   bytes sensing = multi;

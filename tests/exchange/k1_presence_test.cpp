@@ -93,14 +93,16 @@ TEST_F(presence, an_answer_amid_a_flood_of_clock_bytes_is_found_at_every_alignme
   constexpr size_t flood = 500000;
   constexpr size_t burst = 4096;
   constexpr double burst_gap = 0.005;
-  const double flood_length = double(flood / burst) * burst_gap;
+  constexpr size_t whole_bursts = flood / burst;
+  const double flood_length = double(whole_bursts) * burst_gap;
   // The answer in the stream at the time it is sent, the flood around it.
   link.on_message = [this](const bytes&, double sent_at) { link.arrive(sent_at + 0.052, k1_answer); };
   for (int alignment = 0; alignment < 27; ++alignment) {
     const double now = tm.clock.now();
     const double flood_start = now + 0.054 - flood_length * (double(alignment) + 0.5) / 27.0;
     for (size_t sent = 0; sent < flood; sent += burst) {
-      const double at = flood_start + double(sent / burst) * burst_gap;
+      const size_t bursts_before = sent / burst;
+      const double at = flood_start + double(bursts_before) * burst_gap;
       if (at >= now) link.arrive(at, bytes(burst, 0xF8), 0.0);
     }
     EXPECT_EQ(ask(), presence_outcome::answered) << "flood from " << flood_start - now << " s";
