@@ -6,8 +6,8 @@
 //   k1emu --pty [--options TEXT] [--verbose]           make a pty, print its path, serve on it
 //
 // TEXT takes the words of --emulate (nocard, protect, silent, stall=N,
-// sensing, fast, wrongbank, badrecord=N, echo, late=MS, burst=N; irq=N is
-// accepted and means nothing here). Bytes go both
+// sensing, fast, wrongbank, badrecord=N, echo, late=MS, burst=N,
+// panel=K1SLOT; irq=N is accepted and means nothing here). Bytes go both
 // ways at the pace of the MIDI wire. It ends when the device goes away, or
 // on SIGINT, SIGTERM or SIGHUP; the pty of --pty stays up until then.
 #include <fcntl.h>
@@ -56,7 +56,7 @@ void usage() {
       "  serves the emulated K1 on a byte device at the pace of the MIDI wire\n"
       "  --pty makes a pseudo-terminal and prints the path to give to --midi\n"
       "  TEXT: comma-separated nocard, protect, silent, stall=N, sensing, fast,\n"
-      "        wrongbank, badrecord=N, echo, late=MS, burst=N\n",
+      "        wrongbank, badrecord=N, echo, late=MS, burst=N, panel=K1SLOT\n",
       stderr);
 }
 
