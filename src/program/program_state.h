@@ -52,10 +52,8 @@ struct program_state {
   int16_t word_count = 0;
   std::string command_line_text;  // the arguments after the program's own options
 
-  // The target the Send flow's menus chose and the label that names it on
-  // screen; whether the file the bank check read is All Data.
-  int16_t memory_byte = 0;
-  int16_t bank_start_number = 0;
+  // The label of the transfer under way (the command-line send names
+  // itself); whether the file the bank check read is All Data.
   flag all_data_flag = false_flag;
   std::string transfer_label;
 

@@ -26,11 +26,11 @@ std::optional<bank_image> bank_in_open_file(program& p) {
 
 }  // namespace
 
-void send_chosen_bank(program& p) {
+void send_chosen_bank(program& p, const bank_kind& target) {
   program_state& st = p.st;
   st.send_active_flag = false_flag;
   p.kit.clear_window(bottom_window);
-  p.kit.print_centered(bottom_window, 1, sending_attribute, "Sending Data as " + st.transfer_label + "...");
+  p.kit.print_centered(bottom_window, 1, sending_attribute, "Sending Data as " + std::string(target.send_label) + "...");
 
   const std::optional<bank_image> bank = bank_in_open_file(p);
   if (!bank) {
@@ -38,8 +38,7 @@ void send_chosen_bank(program& p) {
     st.message_box_bottom_row = 18;
     return;
   }
-  const send_target target{uint8_t(st.memory_byte), uint8_t(st.bank_start_number)};
-  send_request request = bank_send_request(*bank, target);
+  send_request request = bank_send_request(*bank, send_target{target.memory_byte, target.bank_start_number});
   request.channel = uint8_t(st.midi_channel_byte);
   leave_message(p, send_report(send_bank(p.mpu, p.m, request)));
 }

@@ -100,10 +100,7 @@ constexpr int16_t bar_style = 137, bar_attribute = 49;
 void carry_out(program& p, const target_item& item) {
   switch (item.action) {
     case target_action::send:
-      p.st.memory_byte = item.target->memory_byte;
-      p.st.bank_start_number = item.target->bank_start_number;
-      p.st.transfer_label = item.target->send_label;
-      send_chosen_bank(p);
+      send_chosen_bank(p, *item.target);
       break;
     case target_action::view:
       view_next_page(p);

@@ -32,8 +32,6 @@ struct k1_bench {
   }
 
   void choose(const bank_kind& kind) {
-    p.st.memory_byte = kind.memory_byte;
-    p.st.bank_start_number = kind.bank_start_number;
     p.st.all_data_flag = kind.all_data ? true_flag : false_flag;
     p.st.transfer_label = kind.receive_label;
   }
