@@ -56,8 +56,8 @@ const std::vector<subcommand>& library_table() {
        {{"OUT.K1", "ID"}, {{"--force"}, library_option}, true},
        "Writes a bank file of 32 patches in the order given: 32 Singles make a\n"
        "Single bank (internal 'I'), 32 Multis a Multi bank. Checksums are made\n"
-       "right; the file is saved whole or not at all. An existing OUT (or one\n"
-       "whose name differs only in case) is replaced only with --force.\n",
+       "right; the file is saved whole or not at all. An existing OUT is\n"
+       "replaced only with --force.\n",
        exit_status::failed, run_library_build},
       {"remove", "ID...", "patches out of the library",
        {{"ID"}, {library_option}, true},
@@ -91,8 +91,7 @@ const std::vector<subcommand>& table() {
        "  all, all-external   All Data (both Single banks and the Multi bank) of\n"
        "                      the internal memory or of the RAM card\n"
        "\n"
-       "  --force             replace an existing FILE, or one whose name differs\n"
-       "                      only in case\n"
+       "  --force             replace an existing FILE\n"
        "  --library[=PATH]    add the bank saved to the patch library: the default\n"
        "                      catalogue, or the catalogue file PATH\n"
        "  --quiet             no progress line on standard error\n"
@@ -244,8 +243,7 @@ const std::vector<subcommand>& table() {
        "to the K1: one block, or the three of All Data, without the bank file's\n"
        "trailing byte. A bank with a record whose checksum fails is not exported.\n"
        "\n"
-       "  --force     replace an existing OUT.syx, or one whose name differs only\n"
-       "              in case\n"
+       "  --force     replace an existing OUT.syx\n"
        "  -h, --help  print this text\n"
        "\n"
        "Exit status: 0 when written, 1 when a file fails, 2 for a usage error.\n",
@@ -261,8 +259,7 @@ const std::vector<subcommand>& table() {
        "i and M of one memory, in any order, give All Data. Each dump must be\n"
        "whole and every record's checksum must hold.\n"
        "\n"
-       "  --force     replace an existing FILE, or one whose name differs only in\n"
-       "              case\n"
+       "  --force     replace an existing FILE\n"
        "  -h, --help  print this text\n"
        "\n"
        "Exit status: 0 when saved; 1 when IN.syx holds no such bank (one line says\n"
@@ -426,6 +423,10 @@ std::string subcommand_help(const subcommand& s, std::string_view parent) {
 
 std::string subcommands_help() {
   std::string text = "\nCommands (each with its own --help; FILE is used exactly as given):\n";
+  text += "  A name differing only in case is another file. '-' is standard input for\n"
+          "  info, diff, import's IN.syx and library add, and standard output for the\n"
+          "  OUT.syx of export and fetch (./- is a file of that name); /dev/stdin and\n"
+          "  /dev/stdout are refused, as every file that is not a regular one.\n";
   text += listed(table(), "  ");
   text += "  KIND, TARGET: single-I, single-i, single-E, single-e, multi,\n"
           "    multi-external, all, all-external (the receive menu's banks).\n"
@@ -493,10 +494,14 @@ std::optional<int> run_command_line_tool(const std::vector<std::string>& argumen
     err.write(std::string(program_name) + ": the current directory: " + no_directory.message() + "\n");
     return s->failure_status;
   }
-  file_system files(here);
+  // A command takes exactly the name given; the full screen keeps DOS's.
+  file_system files(here, name_rule::exact);
+  descriptor_input in = descriptor_input::standard_input();
   const monotonic_clock time;
   quiet_host waits(time);
   command_context c{files, out, err};
+  c.in = &in;
+  c.output_is_terminal = out.is_terminal();
   c.time = &time;
   c.waits = &waits;
   c.progress_shown = err.is_terminal();
