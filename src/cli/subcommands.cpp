@@ -43,7 +43,8 @@ const std::vector<subcommand>& library_table() {
        "*.K1 and *.syx files, without following links to directories. All files\n"
        "go in one transaction: a run that is stopped leaves the library as it was.\n"
        "A file that is not a bank is skipped with a line on stderr, and the run\n"
-       "ends with status 1.\n",
+       "ends with status 1. FILE - reads standard input, a bank file or a .syx,\n"
+       "placed as \"(standard input)\".\n",
        exit_status::failed, run_library_add},
       {"list", "[--search TEXT] [--kind single|multi] [--json]", "the patches, by name",
        {{}, {{"--search", true}, {"--kind", true}, {"--json"}, library_option}},
@@ -142,6 +143,7 @@ const std::vector<subcommand>& table() {
        "Asks the K1 for the patch in one of its slots, checks its record as a\n"
        "receive does (asked for once more when its checksum fails) and saves its\n"
        "one-patch dump, F0 to F7 as it came without real-time bytes, as OUT.syx.\n"
+       "OUT.syx may be - for standard output, when that is no terminal.\n"
        "\n"
        "  --force             replace an existing OUT.syx\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
@@ -227,6 +229,7 @@ const std::vector<subcommand>& table() {
        "Prints the kind of bank FILE holds and its patches in the viewer's order\n"
        "(bank by bank, A-1 to A-8, B-1 to B-8 and so on), each with its name and\n"
        "whether its record's checksum holds.\n"
+       "FILE may be - for standard input.\n"
        "\n"
        "  --json      one JSON object instead (its schema is in the README)\n"
        "  -h, --help  print this text\n"
@@ -242,6 +245,7 @@ const std::vector<subcommand>& table() {
        "Writes the block dumps of the bank in FILE to OUT.syx exactly as they go\n"
        "to the K1: one block, or the three of All Data, without the bank file's\n"
        "trailing byte. A bank with a record whose checksum fails is not exported.\n"
+       "OUT.syx may be - for standard output, when that is no terminal.\n"
        "\n"
        "  --force     replace an existing OUT.syx\n"
        "  -h, --help  print this text\n"
@@ -258,6 +262,7 @@ const std::vector<subcommand>& table() {
        "dumps, are left out. Exactly one block dump gives that bank; the blocks I,\n"
        "i and M of one memory, in any order, give All Data. Each dump must be\n"
        "whole and every record's checksum must hold.\n"
+       "IN.syx may be - for standard input.\n"
        "\n"
        "  --force     replace an existing FILE\n"
        "  -h, --help  print this text\n"
@@ -311,6 +316,7 @@ const std::vector<subcommand>& table() {
        "Lists the slots whose patches differ between two bank files of one kind\n"
        "(two Single banks, two Multi banks or two All Data banks): the slot as\n"
        "FILE_A names it, then the patch's name in FILE_A and in FILE_B.\n"
+       "FILE_A or FILE_B may be - for standard input.\n"
        "\n"
        "  -h, --help  print this text\n"
        "\n"
