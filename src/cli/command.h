@@ -41,6 +41,10 @@ struct command_context {
   host* waits = nullptr;
   // Standard error is a terminal: a transfer shows its progress there.
   bool progress_shown = false;
+  // What a file named "-" reads (null: nothing, an empty input), and
+  // whether standard output is a terminal, where no bytes are written.
+  input_source* in = nullptr;
+  bool output_is_terminal = false;
   // For the library's commands: how long the catalogue's lock is waited
   // for (null: five seconds of the system's clock), the date a place is
   // written with (unset: the system's clock), and a fault hook called

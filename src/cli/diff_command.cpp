@@ -32,8 +32,11 @@ std::string kind_text(const bank_image& image) {
 int run_diff(command_context& c, const parsed_arguments& a) {
   const std::string& file_a = a.positionals[0];
   const std::string& file_b = a.positionals[1];
-  const bank_image bank_a = read_bank_file(c.files, file_a);
-  const bank_image bank_b = read_bank_file(c.files, file_b);
+  if (is_standard_stream(file_a) && is_standard_stream(file_b)) {
+    fail_usage_of("diff", "standard input (-) can be only one of FILE_A and FILE_B");
+  }
+  const bank_image bank_a = read_bank_input(c, file_a);
+  const bank_image bank_b = read_bank_input(c, file_b);
   if (!same_shape(bank_a, bank_b)) {
     fail_file(file_b, kind_text(bank_b) + ", " + file_a + " " + kind_text(bank_a) + ": nothing to compare");
   }

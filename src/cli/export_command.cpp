@@ -17,8 +17,8 @@ int run_export(command_context& c, const parsed_arguments& a) {
   if (const std::optional<failing_record_place> failing = first_failing_record(image)) {
     fail_file(file, place_name(image, {failing->block, failing->index}) + " fails its checksum; nothing exported");
   }
-  check_new_file(c.files, out, a.has("--force"));
-  save_file(c.files, out, syx_from_bank(image));
+  check_output(c, out, a.has("--force"));
+  write_output(c, out, syx_from_bank(image));
   return exit_status::success;
 }
 

@@ -16,14 +16,14 @@ int run_fetch(command_context& c, const parsed_arguments& a) {
   const std::string& out = a.positionals[1];
   const link_choice choice = link_choice_of(a);
   // Asked before the K1 is, as receive asks.
-  check_new_file(c.files, out, a.has("--force"));
+  check_output(c, out, a.has("--force"));
 
   k1_station station(c, choice);
   const patch_fetch_result fetched = fetch_patch(station.mpu(), station.m(), slot);
   if (fetched.outcome != receive_outcome::received) {
     fail_file(k1_slot_text(slot), message_line(patch_fetch_report(fetched, slot)));
   }
-  save_file(c.files, out, fetched.dump);
+  write_output(c, out, fetched.dump);
   return exit_status::success;
 }
 

@@ -12,7 +12,7 @@ int run_import(command_context& c, const parsed_arguments& a) {
   // Refused before the .syx is read, as a receive asks before it starts.
   const edit_locks held = lock_for_change(c, {file});
   check_new_file(c.files, file, a.has("--force"));
-  const syx_import bank = bank_file_from_syx(read_syx_file(c.files, in));
+  const syx_import bank = bank_file_from_syx(read_input_bytes(c, in, longest_syx_file));
   if (bank.bank_file.empty()) fail_file(in, bank.problem + "; nothing imported");
   save_file(c.files, file, bank.bank_file);
   return exit_status::success;

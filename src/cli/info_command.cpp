@@ -63,7 +63,7 @@ void print_json(output_stream& out, const std::string& file, const bank_image& i
 
 int run_info(command_context& c, const parsed_arguments& a) {
   const std::string& file = a.positionals[0];
-  const bank_image image = read_bank_file(c.files, file);
+  const bank_image image = read_bank_input(c, file);
   const std::vector<patch_line> patches = patches_in_viewer_order(image);
   if (a.has("--json")) {
     print_json(c.out, file, image, patches);

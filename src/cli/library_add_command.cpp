@@ -18,6 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The place of the patches read from standard input ("-"), with the date
+// as every place has.
+const std::string standard_input_place = "(standard input)";
+
 struct file_to_add {
   std::string shown;     // as the user named it, or as the walk found it
   std::string canonical;
@@ -45,6 +49,10 @@ struct gathering {
   }
 
   void gather(const std::string& name, bool recursive) {
+    if (is_standard_stream(name)) {
+      if (seen.insert(standard_input_place).second) files.push_back({name, standard_input_place});
+      return;
+    }
     std::error_code ec;
     const fs::file_status st = fs::status(name, ec);
     if (!fs::exists(st)) {
@@ -70,10 +78,19 @@ struct gathering {
 
 // The bank file a file holds, by the bounded reader of its kind: a .syx
 // file as `import` reads it, its K1 block dumps one bank or the three of
-// All Data. Fails naming the file as shown.
-std::vector<uint8_t> bank_file_in(file_system& files, const std::string& name) {
-  if (!is_syx_file_name(name)) return read_bank_file_bytes(files, name);
-  syx_import bank = bank_file_from_syx(read_syx_file(files, name));
+// All Data. Standard input is either: a bank file when its bytes are
+// exactly one bank, else a .syx. Fails naming the file as shown.
+std::vector<uint8_t> bank_file_in(command_context& c, const std::string& name) {
+  std::vector<uint8_t> bytes;
+  if (is_standard_stream(name)) {
+    bytes = read_input_bytes(c, name, longest_syx_file);
+    if (bytes.size() <= longest_bank_file && read_bank_image(bytes)) return bytes;
+  } else if (!is_syx_file_name(name)) {
+    return read_bank_file_bytes(c.files, name);
+  } else {
+    bytes = read_syx_file(c.files, name);
+  }
+  syx_import bank = bank_file_from_syx(bytes);
   if (bank.bank_file.empty()) fail_file(name, bank.problem);
   return std::move(bank.bank_file);
 }
@@ -95,7 +112,7 @@ int run_library_add(command_context& c, const parsed_arguments& a) {
     for (const file_to_add& f : g.files) {
       bank_added r;
       try {
-        r = cat.add_bank(f.canonical, bank_file_in(c.files, f.shown), added);
+        r = cat.add_bank(f.canonical, bank_file_in(c, f.shown), added);
       } catch (const command_failure& e) {
         g.fail(std::string(e.what()) + " (skipped)");
         continue;

@@ -51,8 +51,8 @@ int run_library_build(command_context& c, const parsed_arguments& a) {
   }
   const std::string path = catalogue_path_of("library build", a);
 
-  // Names as the program's file layer takes them: an existing file whose
-  // name differs only in case is the one replaced.
+  // Exactly the name given, as every command takes it; the catalogue is
+  // known by the file it is, whatever name reaches it.
   return with_catalogue_failures(path, [&] {
     if (is_catalogue_file(path, c.files.resolve(file_name::from_disk(out_name)))) {
       fail_file(out_name, "is the catalogue: a bank is never saved over it");

@@ -43,7 +43,8 @@ const std::vector<subcommand>& library_table() {
        "*.K1 and *.syx files, without following links to directories. All files\n"
        "go in one transaction: a run that is stopped leaves the library as it was.\n"
        "A file that is not a bank is skipped with a line on stderr, and the run\n"
-       "ends with status 1.\n",
+       "ends with status 1. FILE - reads standard input, a bank file or a .syx,\n"
+       "placed as \"(standard input)\".\n",
        exit_status::failed, run_library_add},
       {"list", "[--search TEXT] [--kind single|multi] [--json]", "the patches, by name",
        {{}, {{"--search", true}, {"--kind", true}, {"--json"}, library_option}},
@@ -56,8 +57,8 @@ const std::vector<subcommand>& library_table() {
        {{"OUT.K1", "ID"}, {{"--force"}, library_option}, true},
        "Writes a bank file of 32 patches in the order given: 32 Singles make a\n"
        "Single bank (internal 'I'), 32 Multis a Multi bank. Checksums are made\n"
-       "right; the file is saved whole or not at all. An existing OUT (or one\n"
-       "whose name differs only in case) is replaced only with --force.\n",
+       "right; the file is saved whole or not at all. An existing OUT is\n"
+       "replaced only with --force.\n",
        exit_status::failed, run_library_build},
       {"remove", "ID...", "patches out of the library",
        {{"ID"}, {library_option}, true},
@@ -91,8 +92,7 @@ const std::vector<subcommand>& table() {
        "  all, all-external   All Data (both Single banks and the Multi bank) of\n"
        "                      the internal memory or of the RAM card\n"
        "\n"
-       "  --force             replace an existing FILE, or one whose name differs\n"
-       "                      only in case\n"
+       "  --force             replace an existing FILE\n"
        "  --library[=PATH]    add the bank saved to the patch library: the default\n"
        "                      catalogue, or the catalogue file PATH\n"
        "  --quiet             no progress line on standard error\n"
@@ -143,6 +143,7 @@ const std::vector<subcommand>& table() {
        "Asks the K1 for the patch in one of its slots, checks its record as a\n"
        "receive does (asked for once more when its checksum fails) and saves its\n"
        "one-patch dump, F0 to F7 as it came without real-time bytes, as OUT.syx.\n"
+       "OUT.syx may be - for standard output, when that is no terminal.\n"
        "\n"
        "  --force             replace an existing OUT.syx\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
@@ -228,6 +229,7 @@ const std::vector<subcommand>& table() {
        "Prints the kind of bank FILE holds and its patches in the viewer's order\n"
        "(bank by bank, A-1 to A-8, B-1 to B-8 and so on), each with its name and\n"
        "whether its record's checksum holds.\n"
+       "FILE may be - for standard input.\n"
        "\n"
        "  --json      one JSON object instead (its schema is in the README)\n"
        "  -h, --help  print this text\n"
@@ -243,9 +245,9 @@ const std::vector<subcommand>& table() {
        "Writes the block dumps of the bank in FILE to OUT.syx exactly as they go\n"
        "to the K1: one block, or the three of All Data, without the bank file's\n"
        "trailing byte. A bank with a record whose checksum fails is not exported.\n"
+       "OUT.syx may be - for standard output, when that is no terminal.\n"
        "\n"
-       "  --force     replace an existing OUT.syx, or one whose name differs only\n"
-       "              in case\n"
+       "  --force     replace an existing OUT.syx\n"
        "  -h, --help  print this text\n"
        "\n"
        "Exit status: 0 when written, 1 when a file fails, 2 for a usage error.\n",
@@ -260,9 +262,9 @@ const std::vector<subcommand>& table() {
        "dumps, are left out. Exactly one block dump gives that bank; the blocks I,\n"
        "i and M of one memory, in any order, give All Data. Each dump must be\n"
        "whole and every record's checksum must hold.\n"
+       "IN.syx may be - for standard input.\n"
        "\n"
-       "  --force     replace an existing FILE, or one whose name differs only in\n"
-       "              case\n"
+       "  --force     replace an existing FILE\n"
        "  -h, --help  print this text\n"
        "\n"
        "Exit status: 0 when saved; 1 when IN.syx holds no such bank (one line says\n"
@@ -314,6 +316,7 @@ const std::vector<subcommand>& table() {
        "Lists the slots whose patches differ between two bank files of one kind\n"
        "(two Single banks, two Multi banks or two All Data banks): the slot as\n"
        "FILE_A names it, then the patch's name in FILE_A and in FILE_B.\n"
+       "FILE_A or FILE_B may be - for standard input.\n"
        "\n"
        "  -h, --help  print this text\n"
        "\n"
@@ -426,6 +429,10 @@ std::string subcommand_help(const subcommand& s, std::string_view parent) {
 
 std::string subcommands_help() {
   std::string text = "\nCommands (each with its own --help; FILE is used exactly as given):\n";
+  text += "  A name differing only in case is another file. '-' is standard input for\n"
+          "  info, diff, import's IN.syx and library add, and standard output for the\n"
+          "  OUT.syx of export and fetch (./- is a file of that name); /dev/stdin and\n"
+          "  /dev/stdout are refused, as every file that is not a regular one.\n";
   text += listed(table(), "  ");
   text += "  KIND, TARGET: single-I, single-i, single-E, single-e, multi,\n"
           "    multi-external, all, all-external (the receive menu's banks).\n"
@@ -501,10 +508,14 @@ std::optional<int> run_command_line_tool(const std::vector<std::string>& argumen
     err.write(std::string(program_name) + ": the current directory: " + no_directory.message() + "\n");
     return s->failure_status;
   }
-  file_system files(here);
+  // A command takes exactly the name given; the full screen keeps DOS's.
+  file_system files(here, name_rule::exact);
+  descriptor_input in = descriptor_input::standard_input();
   const monotonic_clock time;
   quiet_host waits(time);
   command_context c{files, out, err};
+  c.in = &in;
+  c.output_is_terminal = out.is_terminal();
   c.time = &time;
   c.waits = &waits;
   c.progress_shown = err.is_terminal();

@@ -3,6 +3,8 @@
 // standard output and standard error caught in strings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +35,25 @@ struct command_result {
   std::string err;
 };
 
+// Standard input from bytes the test gives, read as a pipe is.
+class given_input final : public input_source {
+ public:
+  std::vector<uint8_t> bytes;
+  bool read_up_to(size_t most, std::vector<uint8_t>& out) override {
+    out.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(std::min(most + 1, bytes.size())));
+    bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(out.size()));
+    return true;
+  }
+};
+
 struct cli_fixture : ::testing::Test {
   temp_dir dir;
-  file_system files{dir.path()};
+  // The names the commands take: exactly as given.
+  file_system files{dir.path(), name_rule::exact};
   size_t stdout_room = std::string::npos;
+  // What "-" reads, and whether standard output is a terminal.
+  given_input standard_input;
+  bool stdout_is_terminal = false;
   // The K1 commands wait on these: time passes only where they wait.
   virtual_clock time;
   headless_host waits{time};
@@ -56,6 +73,8 @@ struct cli_fixture : ::testing::Test {
     c.time = &time;
     c.waits = &waits;
     c.progress_shown = progress_shown;
+    c.in = &standard_input;
+    c.output_is_terminal = stdout_is_terminal;
     const int status = run_subcommand(*s, std::span<const std::string>(words).subspan(1), c);
     return {status, out.text, err.text};
   }

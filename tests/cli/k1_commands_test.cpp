@@ -69,20 +69,16 @@ INSTANTIATE_TEST_SUITE_P(kinds, every_kind,
 TEST_F(k1_commands, an_existing_file_is_kept_without_force_and_replaced_with_it) {
   const bytes old = factory_bank_file(0, 0x40);
   write("Bank.K1", old);
-  for (const char* name : {"Bank.K1", "bank.k1"}) {
-    const testing::command_result r = run({"receive", "single-I", name, "--emulate"});
-    EXPECT_EQ(r.status, 1) << name;
-    EXPECT_NE(r.err.find("exists"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
-  }
+  const testing::command_result refused = run({"receive", "single-I", "Bank.K1", "--emulate"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "k1tonquill: Bank.K1: exists (--force replaces it)\n");
   EXPECT_EQ(read("Bank.K1"), old);
   // Refused before the K1 is asked: no time went by.
   testing::command_result r;
-  EXPECT_EQ(timed({"receive", "single-I", "bank.k1", "--emulate=silent"}, r), 0.0);
+  EXPECT_EQ(timed({"receive", "single-I", "Bank.K1", "--emulate=silent"}, r), 0.0);
 
-  r = run({"receive", "single-I", "bank.k1", "--force", "--emulate"});
+  r = run({"receive", "single-I", "Bank.K1", "--force", "--emulate"});
   EXPECT_EQ(r.status, 0) << r.err;
-  // The file of the other case is the one replaced; no second file appears.
   EXPECT_EQ(read("Bank.K1"), factory_bank_file(0, 0x00));
   EXPECT_EQ(listing(), std::vector<std::string>{"Bank.K1"});
 }

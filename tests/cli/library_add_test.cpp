@@ -130,6 +130,34 @@ TEST_F(adding, every_block_of_an_all_data_file_is_placed_under_the_bank_the_view
   }
 }
 
+// A bank file or a .syx from a pipe: its place is "(standard input)",
+// dated as every place is, beside the files named with it.
+TEST_F(adding, standard_input_is_a_bank_or_a_syx_placed_as_standard_input) {
+  const bytes bank = bank_file_of(0, 0x20, singles("Piped", 1));
+  const std::string file = write("A.K1", bank_file_of(0, 0x00, singles("Named", 60)));
+  given_input in;
+  in.bytes = bank;
+  library_context l = context();
+  l.in = &in;
+  const command_result r = run_with(l, {"add", "-", file, "--", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 files read (0 unchanged): 64 patches, 64 new\n");
+  {
+    catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
+    const std::vector<patch_id> found = cat.search({"piped 5", std::nullopt});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(cat.places(found[0]), (std::vector<patch_place>{{"(standard input)", "i", "A-5", now}}));
+  }
+  // The same bank as the block dump of a .syx: the same places, unchanged.
+  const std::string before = contents();
+  in.bytes.assign(bank.begin(), bank.end() - 1);
+  in.bytes.insert(in.bytes.begin(), {0xF0, 0x43, 0x00, 0xF7});  // another maker's message before it
+  const command_result again = run_with(l, {"add", "-"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "1 file read (1 unchanged): 32 patches, 0 new\n");
+  EXPECT_EQ(contents(), before);
+}
+
 TEST_F(adding, files_that_are_not_banks_are_skipped_with_a_line_each_and_the_rest_goes_in) {
   const std::string good = write("GOOD.K1", bank_file_of(0, 0, singles("Good", 1)));
   bytes damaged = bank_file_of(0, 0x20, singles("Bad", 50));

@@ -112,18 +112,21 @@ TEST_F(building, a_wrong_count_mixed_kinds_or_unknown_ids_are_refused_and_nothin
   }
 }
 
-TEST_F(building, an_existing_file_even_spelt_in_another_case_is_replaced_only_with_force) {
+TEST_F(building, an_existing_file_is_replaced_only_with_force_and_another_case_is_another_file) {
   const std::string old = write("mine.k1", bytes{1, 2, 3});
-  const command_result refused = run(build_args("MINE.K1", ids(1, 32)));
+  const command_result refused = run(build_args("mine.k1", ids(1, 32)));
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "k1tonquill: MINE.K1: exists already (--force replaces it)\n");
+  EXPECT_EQ(refused.err, "k1tonquill: mine.k1: exists already (--force replaces it)\n");
   EXPECT_EQ(read(old), (bytes{1, 2, 3}));
 
-  std::vector<std::string> forced = build_args("MINE.K1", ids(1, 32));
+  ASSERT_EQ(run(build_args("MINE.K1", ids(1, 32))).status, 0);
+  EXPECT_EQ(read((dir.path() / "MINE.K1").string()), bank_file_of(0, 0, singles));
+  EXPECT_EQ(read(old), (bytes{1, 2, 3}));
+
+  std::vector<std::string> forced = build_args("mine.k1", ids(1, 32));
   forced.insert(forced.begin() + 1, "--force");
   ASSERT_EQ(run(forced).status, 0);
   EXPECT_EQ(read(old), bank_file_of(0, 0, singles));
-  EXPECT_FALSE(fs::exists(dir.path() / "MINE.K1"));
 }
 
 TEST_F(building, a_save_that_cannot_be_made_is_one_line_and_leaves_what_was_there) {
@@ -208,15 +211,15 @@ TEST_F(building, every_command_prints_its_help) {
 }
 
 // Every name that ends at the catalogue or a file SQLite keeps beside it:
-// the same name, another case of it, a hard link, a symbolic link, the
-// -wal not there yet. The catalogue stays as it was.
+// the same name, a hard link, a symbolic link, the -wal not there yet. The
+// catalogue stays as it was; another case of its name is another file.
 TEST_F(building, a_bank_is_never_saved_over_the_catalogue_whatever_names_it) {
   fs::create_hard_link(catalogue_path(), dir.path() / "linked.k1");
   fs::create_symlink(catalogue_path(), dir.path() / "pointing.k1");
   const bytes before = read(catalogue_path());
   const std::string kept = contents();
-  const std::vector<std::string> outs = {"library.sqlite", catalogue_path(), "LIBRARY.SQLITE",
-                                         "linked.k1",      "pointing.k1",    "library.sqlite-wal"};
+  const std::vector<std::string> outs = {"library.sqlite", catalogue_path(), "linked.k1", "pointing.k1",
+                                         "library.sqlite-wal"};
   for (const std::string& out : outs) {
     SCOPED_TRACE(out);
     std::vector<std::string> args = build_args(out, ids(1, 32));
@@ -233,6 +236,9 @@ TEST_F(building, a_bank_is_never_saved_over_the_catalogue_whatever_names_it) {
   EXPECT_EQ(contents(), kept);
   // Beside it, under another name, a bank is built as ever.
   EXPECT_EQ(run(build_args("library.k1", ids(1, 32))).status, 0);
+  EXPECT_EQ(run(build_args("LIBRARY.SQLITE", ids(1, 32))).status, 0);
+  EXPECT_EQ(contents(), kept);
+  EXPECT_EQ(read((dir.path() / "LIBRARY.SQLITE").string()).front(), 0xF0);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct library_context {
   size_t out_room = std::string::npos;  // standard output fails past it
   browser_door open_browser;            // null: no full screen
   std::string catalogue_path;           // empty: the test's own
+  input_source* in = nullptr;           // what "-" reads
 };
 
 class library_test : public ::testing::Test {
@@ -55,7 +56,7 @@ class library_test : public ::testing::Test {
   }
   // Any subcommand, `words` as typed after the program's name.
   command_result run_tool(const library_context& l, const std::vector<std::string>& words) {
-    file_system files(dir.path());
+    file_system files(dir.path(), name_rule::exact);
     captured_output out;
     out.room = l.out_room;
     captured_output err;
@@ -64,6 +65,7 @@ class library_test : public ::testing::Test {
     c.now = l.now;
     c.after_each_file = l.after_each_file;
     c.open_browser = l.open_browser;
+    c.in = l.in;
     const int status = run_subcommand(*find_subcommand(words.at(0)), std::span(words).subspan(1), c);
     return {status, out.text, err.text};
   }

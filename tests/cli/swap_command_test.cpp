@@ -60,7 +60,8 @@ TEST_F(swap_command, two_multis_change_places_and_back_again) {
   EXPECT_EQ(read("b.k1"), b);
 }
 
-// One file, however it is named: both records swapped in it, one save.
+// One file, however it is named (a path, a link): both records swapped in
+// it, one save.
 TEST_F(swap_command, two_slots_of_one_file_are_swapped_in_one_save) {
   const bytes all = factory_all_data_file(0);
   std::filesystem::create_directory(dir.path() / "sub");
@@ -71,7 +72,7 @@ TEST_F(swap_command, two_slots_of_one_file_are_swapped_in_one_save) {
     if (op == "rename") ++saves;
     return 0;
   });
-  const testing::command_result r = run({"swap", "sub/bank.k1", "I:A-1", "link.k1", "i:D-8"});
+  const testing::command_result r = run({"swap", "sub/../sub/Bank.K1", "I:A-1", "link.k1", "i:D-8"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(saves, 1);
   const bytes after = read("sub/Bank.K1");

@@ -161,32 +161,33 @@ TEST_F(syx_commands, import_of_anything_but_one_bank_says_what_was_found) {
   EXPECT_EQ(listing(), (std::vector<std::string>{"two.syx"}));
 }
 
-TEST_F(syx_commands, an_existing_file_or_one_differing_only_in_case_needs_force) {
+// Exactly the name given: an existing one needs --force, and --force
+// replaces only it; a name differing only in case is another file.
+TEST_F(syx_commands, an_existing_file_needs_force_and_another_case_is_another_file) {
   write("in.syx", factory_block(0, 0x20));
   write("BANK.K1", factory_bank_file(1, 0x40));
   write("old.syx", bytes{1, 2, 3});
 
-  struct row {
-    std::vector<std::string> words;
-    std::string line;
-  };
-  for (const row& r : std::vector<row>{
-           {{"import", "in.syx", "BANK.K1"}, "k1tonquill: BANK.K1: exists (--force replaces it)\n"},
-           {{"import", "in.syx", "bank.k1"}, "k1tonquill: bank.k1: exists as BANK.K1 (--force replaces it)\n"},
-           {{"export", "BANK.K1", "OLD.SYX"}, "k1tonquill: OLD.SYX: exists as old.syx (--force replaces it)\n"},
-       }) {
-    const testing::command_result result = run(r.words);
-    EXPECT_EQ(result.status, 1) << r.line;
-    EXPECT_EQ(result.err, r.line);
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{"import", "in.syx", "BANK.K1"}, {"export", "BANK.K1", "old.syx"}}) {
+    const testing::command_result result = run(words);
+    EXPECT_EQ(result.status, 1) << words[2];
+    EXPECT_EQ(result.err, "k1tonquill: " + words[2] + ": exists (--force replaces it)\n");
   }
   EXPECT_EQ(read("BANK.K1"), factory_bank_file(1, 0x40));
   EXPECT_EQ(read("old.syx"), (bytes{1, 2, 3}));
 
-  EXPECT_EQ(run({"import", "--force", "in.syx", "bank.k1"}).status, 0);
+  EXPECT_EQ(run({"import", "in.syx", "bank.k1"}).status, 0);
+  EXPECT_EQ(run({"export", "BANK.K1", "OLD.SYX"}).status, 0);
+  EXPECT_EQ(read("bank.k1"), factory_bank_file(0, 0x20));
+  EXPECT_EQ(read("OLD.SYX"), factory_block(1, 0x40));
+  EXPECT_EQ(read("BANK.K1"), factory_bank_file(1, 0x40));
+  EXPECT_EQ(read("old.syx"), (bytes{1, 2, 3}));
+
+  EXPECT_EQ(run({"import", "--force", "in.syx", "BANK.K1"}).status, 0);
   EXPECT_EQ(read("BANK.K1"), factory_bank_file(0, 0x20));
-  EXPECT_EQ(run({"export", "BANK.K1", "OLD.SYX", "--force"}).status, 0);
-  EXPECT_EQ(read("old.syx"), factory_block(0, 0x20));
-  EXPECT_EQ(listing(), (std::vector<std::string>{"BANK.K1", "in.syx", "old.syx"}));
+  EXPECT_EQ(read("bank.k1"), factory_bank_file(0, 0x20));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"BANK.K1", "OLD.SYX", "bank.k1", "in.syx", "old.syx"}));
 }
 
 TEST_F(syx_commands, export_names_a_damaged_record_rather_than_pass_it_on) {

@@ -51,12 +51,21 @@ int entry_error(const std::filesystem::path& p) {
 
 }  // namespace
 
-file_system::file_system(std::filesystem::path current_directory) : cwd_(std::move(current_directory)) {}
+file_system::file_system(std::filesystem::path current_directory, name_rule rule)
+    : cwd_(std::move(current_directory)), rule_(rule) {}
 file_system::~file_system() {
   for (const auto& [lock_file, fd] : held_locks_) ::close(fd);
 }
 
 std::filesystem::path file_system::resolve(const file_name& file) const {
+  if (rule_ == name_rule::exact) {
+    const std::string& name = file.on_disk();
+    return !name.empty() && name.front() == '/' ? std::filesystem::path(name) : cwd_ / name;
+  }
+  return resolve_ignoring_case(file);
+}
+
+std::filesystem::path file_system::resolve_ignoring_case(const file_name& file) const {
   const std::string& name = file.on_disk();
   const bool absolute = !name.empty() && name.front() == '/';
   std::filesystem::path result = absolute ? std::filesystem::path("/") : cwd_;

@@ -1,7 +1,7 @@
 #pragma once
 // Files as the program sees them: numbered files opened for reading, for
 // byte-addressed access or as text; names resolved without regard to case,
-// as DOS does. Names cross here: CP437 text on the program's side, UTF-8
+// as DOS does, or exactly as given (name_rule). Names cross here: CP437 text on the program's side, UTF-8
 // on the disk (file_name). Every failure throws dos_error.
 #include <cstddef>
 #include <cstdint>
@@ -72,20 +72,31 @@ struct listing_limit {
 // makes the operation fail as if the system had returned it.
 using fault_hook = std::function<int(const std::string& operation, const std::filesystem::path& path)>;
 
+// How a name finds its file. The full screen keeps the DOS rule, where a
+// name missing as typed is the one differing only in case; the commands
+// for scripts take exactly the name given, as every other Linux program.
+enum class name_rule { dos, exact };
+
 class file_system {
  public:
   // Relative names are taken from `current_directory`.
-  explicit file_system(std::filesystem::path current_directory);
+  explicit file_system(std::filesystem::path current_directory, name_rule rule = name_rule::dos);
   ~file_system();
   file_system(const file_system&) = delete;
   file_system& operator=(const file_system&) = delete;
 
   const std::filesystem::path& current_directory() const { return cwd_; }
 
+  name_rule rule() const { return rule_; }
+
   // The path a name stands for: each component matched exactly first,
-  // else without regard to case (the first in byte order).
+  // else, under the DOS rule, without regard to case (the first in byte
+  // order).
   std::filesystem::path resolve(const file_name& name) const;
   bool exists(const file_name& name) const;
+  // The path a name would stand for under the DOS rule, whatever this file
+  // system's rule: what a missing name may have meant.
+  std::filesystem::path resolve_ignoring_case(const file_name& name) const;
 
   // Numbered files. Opening a number that is open fails with 55.
   void open_input(int number, const file_name& name);   // read only; missing: 53
@@ -174,6 +185,7 @@ class file_system {
   int injected_fault(const std::string& operation, const std::filesystem::path& path) const;
 
   std::filesystem::path cwd_;
+  name_rule rule_;
   std::map<int, std::unique_ptr<open_file>> files_;
   fault_hook fault_;
   std::map<std::filesystem::path, int> held_locks_;  // lock file -> its descriptor

@@ -54,5 +54,32 @@ TEST_F(files_test, relative_names_come_from_the_given_directory_not_the_process)
   EXPECT_FALSE(fs.exists(""));
 }
 
+// The commands' rule: exactly the name given, for every operation; a file
+// whose name differs only in case is another file, seen only by the DOS
+// lookup asked for it.
+TEST_F(files_test, the_exact_rule_opens_saves_and_removes_only_the_name_given) {
+  file_system exact(dir.path(), name_rule::exact);
+  dir.write("Banks/backI.K1", std::string("old"));
+  EXPECT_EQ(exact.resolve("banks/backi.K1"), dir.path() / "banks/backi.K1");
+  EXPECT_EQ(exact.resolve_ignoring_case("banks/backi.K1"), dir.path() / "Banks/backI.K1");
+  EXPECT_EQ(fs.resolve("banks/backi.K1"), dir.path() / "Banks/backI.K1");
+  EXPECT_FALSE(exact.exists("Banks/backi.K1"));
+  EXPECT_TRUE(exact.exists("Banks/backI.K1"));
+  EXPECT_EQ(dos_number_of([&] { exact.open_input(1, "Banks/backi.K1"); }), dos_errors::file_not_found);
+  EXPECT_EQ(dos_number_of([&] { exact.remove("Banks/BACKI.K1"); }), dos_errors::file_not_found);
+
+  exact.save_replacing("Banks/backi.K1", {'n', 'e', 'w'});
+  EXPECT_EQ(text_of("Banks/backI.K1"), "old");
+  EXPECT_EQ(text_of("Banks/backi.K1"), "new");
+  exact.open_input(1, "Banks/backI.K1");
+  EXPECT_EQ(exact.read_at(1, 1, 3), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  exact.close(1);
+  exact.remove("Banks/backI.K1");
+  EXPECT_EQ(names_on_disk("Banks"), std::vector<std::string>{"backi.K1"});
+  const std::string absolute = (dir.path() / "BANKS/backi.K1").string();
+  EXPECT_EQ(exact.resolve(absolute), dir.path() / "BANKS/backi.K1");
+  EXPECT_EQ(dos_number_of([&] { exact.save_replacing(absolute, {'x'}); }), dos_errors::path_not_found);
+}
+
 }  // namespace
 }  // namespace k1::testing
