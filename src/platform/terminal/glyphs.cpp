@@ -23,6 +23,7 @@ static_assert(low_ascii.size() == 32);
 static_assert(high_ascii.size() == 128);
 
 // VT100 line drawing characters for the lines, blocks and a few symbols.
+// clang-format off
 char line_drawing_of(char32_t ch) {
   switch (ch) {
     case U'─': case U'═': return 'q';
@@ -50,6 +51,7 @@ char line_drawing_of(char32_t ch) {
     default: return 0;
   }
 }
+// clang-format on
 
 }  // namespace
 

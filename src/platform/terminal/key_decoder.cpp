@@ -19,6 +19,7 @@ struct key_row {
   char plain;
   char shifted;
 };
+// clang-format off
 constexpr std::array<key_row, 48> typing_keys{{
     {2, '1', '!'},   {3, '2', '@'},   {4, '3', '#'},  {5, '4', '$'},  {6, '5', '%'},  {7, '6', '^'},
     {8, '7', '&'},   {9, '8', '*'},   {10, '9', '('}, {11, '0', ')'}, {12, '-', '_'}, {13, '=', '+'},
@@ -29,6 +30,7 @@ constexpr std::array<key_row, 48> typing_keys{{
     {43, '\\', '|'}, {44, 'z', 'Z'},  {45, 'x', 'X'}, {46, 'c', 'C'}, {47, 'v', 'V'}, {48, 'b', 'B'},
     {49, 'n', 'N'},  {50, 'm', 'M'},  {51, ',', '<'}, {52, '.', '>'}, {53, '/', '?'}, {57, ' ', ' '},
 }};
+// clang-format on
 
 // The numeric keypad as the application keypad sends it (ESC O x). With
 // the Num Lock state unknown its digit keys give digits, as a PC keypad
@@ -57,6 +59,7 @@ std::optional<key_event> keypad_key_of(char final_byte) {
 // The cursor and editing keys. They never carry the extended bit: they
 // count as the numeric keypad's keys, so the directory listing's scroll
 // traps work from any keyboard.
+// clang-format off
 std::optional<uint8_t> cursor_scan(int code) {
   switch (code) {
     case KEY_UP: return scan::up;
@@ -72,6 +75,7 @@ std::optional<uint8_t> cursor_scan(int code) {
     default: return std::nullopt;
   }
 }
+// clang-format on
 
 std::optional<uint8_t> shifted_cursor_scan(int code) {
   switch (code) {
