@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/k1_station.h"
+#include "cli/near_names.h"
 #include "cli/printable_text.h"
 #include "cli/write_journal.h"
 #include "platform/clock/clock.h"
@@ -27,6 +28,8 @@ constexpr std::string_view slot_help =
     "Multi bank), needed in an All Data file and checked otherwise; L A to D;\n"
     "N 1 to 8. Case counts: I:A-1, i:B-4, M:D-8, A-1.\n";
 
+int run_help(command_context& c, const parsed_arguments& a);
+
 // --library PATH, which every command of the library takes too.
 constexpr option_rule library_option{"--library", true, false, "the path of a catalogue file"};
 
@@ -34,7 +37,7 @@ constexpr option_rule library_option{"--library", true, false, "the path of a ca
 const std::vector<subcommand>& library_table() {
   static const std::vector<subcommand> all = {
       {"add", "[--recursive] FILE...", "bank files and .syx files into the library",
-       {{"FILE"}, {{"--recursive"}, {"-r"}, library_option}, true},
+       {{"FILE"}, {{.name = "--recursive", .short_name = 'r'}, library_option}, true},
        "Takes in every patch of the bank files: a patch already in the library gets\n"
        "one more place, a new one is stored. A file added again with the same\n"
        "contents changes nothing; with other contents its places are replaced.\n"
@@ -46,14 +49,14 @@ const std::vector<subcommand>& library_table() {
        "ends with status 1.\n",
        exit_status::failed, run_library_add},
       {"list", "[--search TEXT] [--kind single|multi] [--json]", "the patches, by name",
-       {{}, {{"--search", true}, {"--kind", true}, {"--json"}, library_option}},
+       {{}, {{"--search", true}, {"--kind", true}, json_option, library_option}},
        "Prints the patches by name: id, kind, name and every place (file, bank,\n"
        "slot). --search keeps the names holding TEXT, in any case. --json prints\n"
        "an array of objects {\"id\", \"name\", \"kind\", \"places\": [{\"path\", \"bank\",\n"
        "\"slot\", \"added\"}]}, names without their trailing blanks.\n",
        exit_status::failed, run_library_list},
       {"build", "[--force] OUT.K1 ID...", "a bank file of 32 patches of one kind",
-       {{"OUT.K1", "ID"}, {{"--force"}, library_option}, true},
+       {{"OUT.K1", "ID"}, {force_option, library_option}, true},
        "Writes a bank file of 32 patches in the order given: 32 Singles make a\n"
        "Single bank (internal 'I'), 32 Multis a Multi bank. Checksums are made\n"
        "right; the file is saved whole or not at all. An existing OUT (or one\n"
@@ -78,7 +81,7 @@ const std::vector<subcommand>& table() {
       {"receive",
        "KIND FILE [--force] [--library[=PATH]] [--quiet]",
        "a bank from the K1 into a bank file",
-       {{"KIND", "FILE"}, {{"--force"}, {"--library", true, true}, {"--quiet"}, midi_option, emulate_option}},
+       {{"KIND", "FILE"}, {force_option, {"--library", true, true}, quiet_option, midi_option, emulate_option}},
        "Asks the K1 for one bank, checks it as the receive menu does (every block\n"
        "whole, every record's checksum right, a damaged block asked for once more)\n"
        "and saves it as the bank file FILE, whole or not at all. KIND names one of\n"
@@ -112,7 +115,7 @@ const std::vector<subcommand>& table() {
       {"send",
        "FILE [--to TARGET] [--pause MS] [--quiet]",
        "a bank file to the K1",
-       {{"FILE"}, {{"--to", true}, {"--pause", true}, {"--quiet"}, midi_option, emulate_option}},
+       {{"FILE"}, {{"--to", true}, {"--pause", true}, quiet_option, midi_option, emulate_option}},
        "Sends the bank file FILE to the K1 as the Send flow does: FILE must hold\n"
        "exactly one bank, and the K1's answer to every block is heard. The answer,\n"
        "as the Send flow words it, goes to standard output when every block was\n"
@@ -139,7 +142,7 @@ const std::vector<subcommand>& table() {
       {"fetch",
        "K1SLOT OUT.syx [--force]",
        "one patch from the K1 into a .syx file",
-       {.positionals = {"K1SLOT", "OUT.syx"}, .options = {{"--force"}, midi_option, emulate_option}, .optional_from = 1},
+       {.positionals = {"K1SLOT", "OUT.syx"}, .options = {force_option, midi_option, emulate_option}, .optional_from = 1},
        "Asks the K1 for the patch in one of its slots, checks its record as a\n"
        "receive does (asked for once more when its checksum fails) and saves its\n"
        "one-patch dump, F0 to F7 as it came without real-time bytes, as OUT.syx.\n"
@@ -204,7 +207,7 @@ const std::vector<subcommand>& table() {
        "[ID] [--list [--json]] [--force]",
        "put back what a write replaced",
        {.positionals = {"ID"},
-        .options = {{"--list"}, {"--json"}, {"--force"}, catalogue_option, midi_option, emulate_option},
+        .options = {{"--list"}, json_option, force_option, catalogue_option, midi_option, emulate_option},
         .optional_from = 0},
        "Puts back what the newest journaled write not yet undone replaced, or\n"
        "what entry ID replaced, and marks it undone. An undo is journaled like\n"
@@ -224,7 +227,7 @@ const std::vector<subcommand>& table() {
       {"info",
        "FILE [--json]",
        "the bank's kind, patch names and checksums",
-       {{"FILE"}, {{"--json"}}},
+       {{"FILE"}, {json_option}},
        "Prints the kind of bank FILE holds and its patches in the viewer's order\n"
        "(bank by bank, A-1 to A-8, B-1 to B-8 and so on), each with its name and\n"
        "whether its record's checksum holds.\n"
@@ -239,7 +242,7 @@ const std::vector<subcommand>& table() {
       {"export",
        "FILE OUT.syx [--force]",
        "the bank's block dumps as a .syx file",
-       {{"FILE", "OUT.syx"}, {{"--force"}}},
+       {{"FILE", "OUT.syx"}, {force_option}},
        "Writes the block dumps of the bank in FILE to OUT.syx exactly as they go\n"
        "to the K1: one block, or the three of All Data, without the bank file's\n"
        "trailing byte. A bank with a record whose checksum fails is not exported.\n"
@@ -254,7 +257,7 @@ const std::vector<subcommand>& table() {
       {"import",
        "IN.syx FILE [--force]",
        "a bank file from the K1 dumps in a .syx",
-       {{"IN.syx", "FILE"}, {{"--force"}}},
+       {{"IN.syx", "FILE"}, {force_option}},
        "Makes the bank file FILE from the K1 block dumps in IN.syx, sent on any\n"
        "MIDI channel; other messages, and real-time bytes between and inside the\n"
        "dumps, are left out. Exactly one block dump gives that bank; the blocks I,\n"
@@ -346,6 +349,19 @@ const std::vector<subcommand>& table() {
        "Exit status: 0 done, 1 a file or the catalogue failed, 2 a usage error.\n"
        "Each command prints its own help with -h or --help.\n",
        exit_status::failed, run_library_browser, &library_table()},
+      {"help",
+       "[COMMAND]",
+       "this text, or the help of one command",
+       {.positionals = {"COMMAND"}, .options = {}, .last_repeats = true, .optional_from = 0},
+       "Prints what k1tonquill --help prints, or with COMMAND what\n"
+       "k1tonquill COMMAND --help prints: help receive, help library add.\n"
+       "\n"
+       "  -h, --help  print this text\n"
+       "\n"
+       "Exit status: 0 when printed, 1 when it cannot be written, 2 for a command\n"
+       "that is not there.\n",
+       exit_status::failed,
+       run_help},
   };
   return all;
 }
@@ -389,6 +405,65 @@ std::vector<std::string> words_for_command(const parsed_arguments& a) {
   for (const auto& [name, value] : a.options) words.push_back(name + "=" + value);
   words.insert(words.end(), a.positionals.begin() + 1, a.positionals.end());
   return words;
+}
+
+std::vector<std::string> names_of(const std::vector<subcommand>& rows) {
+  std::vector<std::string> names;
+  for (const subcommand& s : rows) names.emplace_back(s.name);
+  return names;
+}
+
+// "; did you mean 'info' or 'undo'?" for a word near commands of `rows`,
+// else nothing.
+std::string suggestion(const std::vector<subcommand>& rows, std::string_view word, std::string_view parent = {}) {
+  std::vector<std::string> near = nearest_names(word, names_of(rows));
+  if (near.empty()) return "";
+  if (!parent.empty()) {
+    for (std::string& name : near) name = std::string(parent) + " " + name;
+  }
+  return "; did you mean " + quoted_choice(near) + "?";
+}
+
+// "'recieve' is not a command; did you mean 'receive'? (see k1tonquill help)"
+std::string not_a_command(const std::string& word, const std::string& suggested, std::string_view parent = {}) {
+  const std::string help = parent.empty() ? "help" : "help " + std::string(parent);
+  return "'" + word + "' is not a command" + suggested + " (see " + std::string(program_name) + " " + help + ")";
+}
+
+// A first word that is plainly a command mistyped: lower-case letters, not
+// the full screen's (its command-line send takes S, s and words beginning
+// with S), and within two edits of a command.
+std::optional<std::string> mistyped_command(const std::string& word) {
+  const bool letters = !word.empty() && std::all_of(word.begin(), word.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+  if (!letters || word.front() == 's') return std::nullopt;
+  const std::string suggested = suggestion(table(), word);
+  if (suggested.empty()) return std::nullopt;
+  return not_a_command(word, suggested);
+}
+
+// help [COMMAND [COMMAND]]: the program's help, or one command's.
+int run_help(command_context& c, const parsed_arguments& a) {
+  if (a.positionals.empty()) {
+    c.out.write(c.texts.help);
+    return exit_status::success;
+  }
+  const std::string& word = a.positionals.front();
+  const subcommand* s = find_subcommand(word);
+  if (!s) fail_usage(not_a_command(word, suggestion(table(), word)));
+  if (a.positionals.size() == 1) {
+    c.out.write(subcommand_help(*s));
+    return exit_status::success;
+  }
+  const std::string& inner = a.positionals[1];
+  const subcommand* command = s->commands ? find_command(*s->commands, inner) : nullptr;
+  if (!command) {
+    if (!s->commands) fail_usage_of("help", "unexpected argument \"" + inner + "\"");
+    fail_usage(not_a_command(std::string(s->name) + " " + inner,
+                             suggestion(*s->commands, inner, s->name), s->name));
+  }
+  if (a.positionals.size() > 2) fail_usage_of("help", "unexpected argument \"" + a.positionals[2] + "\"");
+  c.out.write(subcommand_help(*command, s->name));
+  return exit_status::success;
 }
 
 }  // namespace
@@ -445,6 +520,10 @@ int run_subcommand(const subcommand& s, std::span<const std::string> words, comm
     c.out.write(subcommand_help(s, parent));
     return c.out.failed() ? s.failure_status : exit_status::success;
   }
+  if (a.version) {
+    c.out.write(c.texts.version);
+    return c.out.failed() ? s.failure_status : exit_status::success;
+  }
   if (!a.error.empty()) {
     write_failure(c, usage_problem(name, a.error));
     return exit_status::usage;
@@ -453,7 +532,7 @@ int run_subcommand(const subcommand& s, std::span<const std::string> words, comm
     const std::string& word = a.positionals.front();
     const subcommand* command = find_command(*s.commands, word);
     if (command == nullptr) {
-      write_failure(c, usage_problem(name, "unknown " + name + " command " + word));
+      write_failure(c, usage_problem(name, "unknown " + name + " command " + word + suggestion(*s.commands, word)));
       return exit_status::usage;
     }
     const std::vector<std::string> its_words = words_for_command(a);
@@ -477,10 +556,23 @@ int run_subcommand(const subcommand& s, std::span<const std::string> words, comm
   return c.out.failed() ? s.failure_status : status;
 }
 
-std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments, browser_door open_browser) {
+int print_program_text(std::string_view text) {
+  const command_signal_guard signals;
+  descriptor_output out = descriptor_output::standard_output();
+  out.write(text);
+  return out.failed() ? exit_status::failed : exit_status::success;
+}
+
+std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments, browser_door open_browser,
+                                         program_texts texts) {
   if (arguments.empty()) return std::nullopt;
   const subcommand* s = find_subcommand(arguments.front());
-  if (!s) return std::nullopt;
+  if (!s) {
+    const std::optional<std::string> mistake = mistyped_command(arguments.front());
+    if (!mistake) return std::nullopt;
+    descriptor_output::standard_error().write(std::string(program_name) + ": " + *mistake + "\n");
+    return exit_status::usage;
+  }
   const command_signal_guard signals;
   // Before any port is opened: a serial line whose mode the link changes
   // is put back by the signal endings too.
@@ -501,6 +593,7 @@ std::optional<int> run_command_line_tool(const std::vector<std::string>& argumen
   c.waits = &waits;
   c.progress_shown = err.is_terminal();
   c.open_browser = std::move(open_browser);
+  c.texts = std::move(texts);
   return run_subcommand(*s, std::span<const std::string>(arguments).subspan(1), c);
 }
 
