@@ -24,9 +24,10 @@ constexpr std::string_view program_name = "k1tonquill";
 constexpr size_t summary_column = 34;
 
 constexpr std::string_view slot_help =
-    "SLOT is [B:]L-N: B the bank as the viewer titles it (I i E e M, M the\n"
-    "Multi bank), needed in an All Data file and checked otherwise; L A to D;\n"
-    "N 1 to 8. Case counts: I:A-1, i:B-4, M:D-8, A-1.\n";
+    "SLOT is [B:]L-N: B the bank as the K1 names it (I i E e, MI ME the Multi\n"
+    "bank of the internal memory or the card; M is the file's Multi bank too),\n"
+    "needed in an All Data file and checked otherwise; L A to D; N 1 to 8.\n"
+    "Case counts: I:A-1, i:B-4, MI:D-8, A-1.\n";
 
 int run_help(command_context& c, const parsed_arguments& a);
 
@@ -42,7 +43,7 @@ const std::vector<subcommand>& library_table() {
        "one more place, a new one is stored. A file added again with the same\n"
        "contents changes nothing; with other contents its places are replaced.\n"
        "A .syx file is read as import reads it: its K1 block dumps, one bank or\n"
-       "the three of All Data. With --recursive (-r) a directory is walked for\n"
+       "the three of All Data. With -r, --recursive a directory is walked for\n"
        "*.K1 and *.syx files, without following links to directories. All files\n"
        "go in one transaction: a run that is stopped leaves the library as it was.\n"
        "A file that is not a bank is skipped with a line on stderr, and the run\n"
@@ -51,16 +52,16 @@ const std::vector<subcommand>& library_table() {
       {"list", "[--search TEXT] [--kind single|multi] [--json]", "the patches, by name",
        {{}, {{"--search", true}, {"--kind", true}, json_option, library_option}},
        "Prints the patches by name: id, kind, name and every place (file, bank,\n"
-       "slot). --search keeps the names holding TEXT, in any case. --json prints\n"
-       "an array of objects {\"id\", \"name\", \"kind\", \"places\": [{\"path\", \"bank\",\n"
-       "\"slot\", \"added\"}]}, names without their trailing blanks.\n",
+       "slot). --search keeps the names holding TEXT, in any case. -j, --json\n"
+       "prints an array of objects {\"id\", \"name\", \"kind\", \"places\": [{\"path\",\n"
+       "\"bank\", \"slot\", \"added\"}]}, names without their trailing blanks.\n",
        exit_status::failed, run_library_list},
       {"build", "[--force] OUT.K1 ID...", "a bank file of 32 patches of one kind",
        {{"OUT.K1", "ID"}, {force_option, library_option}, true},
        "Writes a bank file of 32 patches in the order given: 32 Singles make a\n"
        "Single bank (internal 'I'), 32 Multis a Multi bank. Checksums are made\n"
        "right; the file is saved whole or not at all. An existing OUT (or one\n"
-       "whose name differs only in case) is replaced only with --force.\n",
+       "whose name differs only in case) is replaced only with -f, --force.\n",
        exit_status::failed, run_library_build},
       {"remove", "ID...", "patches out of the library",
        {{"ID"}, {library_option}, true},
@@ -94,15 +95,16 @@ const std::vector<subcommand>& table() {
        "  all, all-external   All Data (both Single banks and the Multi bank) of\n"
        "                      the internal memory or of the RAM card\n"
        "\n"
-       "  --force             replace an existing FILE, or one whose name differs\n"
+       "  -f, --force         replace an existing FILE, or one whose name differs\n"
        "                      only in case\n"
        "  --library[=PATH]    add the bank saved to the patch library: the default\n"
        "                      catalogue, or the catalogue file PATH\n"
-       "  --quiet             no progress line on standard error\n"
+       "  -q, --quiet         no progress line on standard error\n"
        "  --midi PORT         the MIDI interface, as for the full screen; without\n"
        "                      it K1TONQUILL_MIDI, else the first hardware port\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
        "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n"
        "\n"
        "While the bank comes in, a progress line is drawn on standard error when\n"
        "that is a terminal.\n"
@@ -129,10 +131,11 @@ const std::vector<subcommand>& table() {
        "                      the bank the file's header names\n"
        "  --pause MS          the K1's rest after each inner block of All Data, in\n"
        "                      milliseconds from 1000 (the default) to 60000\n"
-       "  --quiet             no progress line on standard error\n"
+       "  -q, --quiet         no progress line on standard error\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
        "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n"
        "\n"
        "Exit status: 0 when every block was written; 1 when the K1 refused one or\n"
        "did not answer, FILE is no bank file, no MIDI interface is there or the\n"
@@ -147,10 +150,11 @@ const std::vector<subcommand>& table() {
        "receive does (asked for once more when its checksum fails) and saves its\n"
        "one-patch dump, F0 to F7 as it came without real-time bytes, as OUT.syx.\n"
        "\n"
-       "  --force             replace an existing OUT.syx\n"
+       "  -f, --force         replace an existing OUT.syx\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
-       "  -h, --help          print this text\n",
+       "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n",
        exit_status::failed,
        run_fetch},
       {"put",
@@ -169,7 +173,8 @@ const std::vector<subcommand>& table() {
        "  --no-backup         write without a journal\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
-       "  -h, --help          print this text\n",
+       "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n",
        exit_status::failed,
        run_put},
       {"audition",
@@ -200,7 +205,8 @@ const std::vector<subcommand>& table() {
        "  --no-backup         write without a journal\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
-       "  -h, --help          print this text\n",
+       "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n",
        exit_status::failed,
        run_audition},
       {"undo",
@@ -216,12 +222,13 @@ const std::vector<subcommand>& table() {
        "\n"
        "  --list              the journal, newest first: id, time, where, what was\n"
        "                      written and what was there, and its state\n"
-       "  --json              with --list, a JSON array instead\n"
-       "  --force             put back even what has changed since\n"
+       "  -j, --json          with --list, a JSON array instead\n"
+       "  -f, --force         put back even what has changed since\n"
        "  --library[=PATH]    the catalogue file that keeps the journal\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
-       "  -h, --help          print this text\n",
+       "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n",
        exit_status::failed,
        run_undo},
       {"info",
@@ -232,8 +239,9 @@ const std::vector<subcommand>& table() {
        "(bank by bank, A-1 to A-8, B-1 to B-8 and so on), each with its name and\n"
        "whether its record's checksum holds.\n"
        "\n"
-       "  --json      one JSON object instead (its schema is in the README)\n"
-       "  -h, --help  print this text\n"
+       "  -j, --json     one JSON object instead (its schema is in the README)\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n"
        "Exit status: 0 when every checksum holds, 1 when one fails (after\n"
        "printing everything) or FILE is no bank file, 2 for a usage error.\n",
@@ -247,9 +255,10 @@ const std::vector<subcommand>& table() {
        "to the K1: one block, or the three of All Data, without the bank file's\n"
        "trailing byte. A bank with a record whose checksum fails is not exported.\n"
        "\n"
-       "  --force     replace an existing OUT.syx, or one whose name differs only\n"
-       "              in case\n"
-       "  -h, --help  print this text\n"
+       "  -f, --force    replace an existing OUT.syx, or one whose name differs\n"
+       "                 only in case\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n"
        "Exit status: 0 when written, 1 when a file fails, 2 for a usage error.\n",
        exit_status::failed,
@@ -264,9 +273,10 @@ const std::vector<subcommand>& table() {
        "i and M of one memory, in any order, give All Data. Each dump must be\n"
        "whole and every record's checksum must hold.\n"
        "\n"
-       "  --force     replace an existing FILE, or one whose name differs only in\n"
-       "              case\n"
-       "  -h, --help  print this text\n"
+       "  -f, --force    replace an existing FILE, or one whose name differs only\n"
+       "                 in case\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n"
        "Exit status: 0 when saved; 1 when IN.syx holds no such bank (one line says\n"
        "what was found) or a file fails; 2 for a usage error.\n",
@@ -280,7 +290,8 @@ const std::vector<subcommand>& table() {
        "ASCII, at most 10 characters, padded with blanks) and saves FILE whole,\n"
        "with that record's checksum made right.\n"
        "\n"
-       "  -h, --help  print this text\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n",
        exit_status::failed,
        run_rename},
@@ -293,7 +304,8 @@ const std::vector<subcommand>& table() {
        "whole with that record's checksum made right. A Single patch goes into a\n"
        "Single bank and a Multi into a Multi bank, never across.\n"
        "\n"
-       "  -h, --help  print this text\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n",
        exit_status::failed,
        run_copy},
@@ -306,7 +318,8 @@ const std::vector<subcommand>& table() {
        "FILE_B may be one file, saved once. Two files are both written whole\n"
        "before either replaces the old one: a failure leaves both as they were.\n"
        "\n"
-       "  -h, --help  print this text\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n",
        exit_status::failed,
        run_swap},
@@ -318,7 +331,8 @@ const std::vector<subcommand>& table() {
        "(two Single banks, two Multi banks or two All Data banks): the slot as\n"
        "FILE_A names it, then the patch's name in FILE_A and in FILE_B.\n"
        "\n"
-       "  -h, --help  print this text\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n"
        "Exit status, as diff(1): 0 when every patch is the same, 1 when some\n"
        "differ, 2 for trouble (a file that is no bank, banks of two kinds, a\n"
@@ -347,7 +361,8 @@ const std::vector<subcommand>& table() {
        "                  (~/.local/share/k1tonquill/library.sqlite)\n"
        "\n"
        "Exit status: 0 done, 1 a file or the catalogue failed, 2 a usage error.\n"
-       "Each command prints its own help with -h or --help.\n",
+       "Each command prints its own help with -h or --help, the version with -V\n"
+       "or --version.\n",
        exit_status::failed, run_library_browser, &library_table()},
       {"help",
        "[COMMAND]",
@@ -356,7 +371,8 @@ const std::vector<subcommand>& table() {
        "Prints what k1tonquill --help prints, or with COMMAND what\n"
        "k1tonquill COMMAND --help prints: help receive, help library add.\n"
        "\n"
-       "  -h, --help  print this text\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n"
        "Exit status: 0 when printed, 1 when it cannot be written, 2 for a command\n"
        "that is not there.\n",
@@ -504,11 +520,14 @@ std::string subcommands_help() {
   text += listed(table(), "  ");
   text += "  KIND, TARGET: single-I, single-i, single-E, single-e, multi,\n"
           "    multi-external, all, all-external (the receive menu's banks).\n"
-          "  SLOT is [B:]L-N, as I:A-1 or M:D-8: B one of I i E e M, L A-D, N 1-8.\n"
+          "  SLOT is [B:]L-N, as I:A-1 or MI:D-8: B one of I i E e MI ME (or M, the\n"
+          "    file's Multi bank), L A-D, N 1-8.\n"
           "  K1SLOT is a slot of the K1: I: i: E: e: (the Singles of the internal\n"
           "    memory, of the card), MI: ME: (their Multis), then L-N: i:D-8, MI:A-1.\n"
           "Commands exit 0 on success, 1 when a file or the K1 fails, 2 for a usage\n"
-          "error; diff exits as diff(1) does: 0 equal, 1 different, 2 for trouble.\n";
+          "error; diff exits as diff(1) does: 0 equal, 1 different, 2 for trouble.\n"
+          "Every command takes -h, --help and -V, --version; -f, -q, -j and -r are\n"
+          "--force, --quiet, --json and --recursive where those apply (-fq, -fr).\n";
   return text;
 }
 

@@ -149,7 +149,7 @@ TEST_F(adding, files_that_are_not_banks_are_skipped_with_a_line_each_and_the_res
                        "k1tonquill: " + (dir.path() / "folder").string() +
                        ": is a directory (add --recursive to walk it)\n" + "k1tonquill: " + text +
                        ": not a K1 bank file (skipped)\n" + "k1tonquill: " + bad +
-                       ": patch i A-3 is damaged (its checksum is wrong) (skipped)\n" + "k1tonquill: " + cut +
+                       ": patch i:A-3 is damaged (its checksum is wrong) (skipped)\n" + "k1tonquill: " + cut +
                        ": not a K1 bank file (skipped)\n");
   catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
   EXPECT_EQ(cat.patch_count(), 32);
