@@ -29,6 +29,7 @@ std::vector<std::string> nearest_names(std::string_view word, const std::vector<
   for (const std::string& name : names) {
     const size_t distance = edit_distance(word, name);
     if (distance == 0) return {};
+    if (distance > most) continue;
     if (distance < best) {
       best = distance;
       nearest.clear();
