@@ -15,8 +15,7 @@ size_t edit_distance(std::string_view a, std::string_view b);
 // The names nearest `word` when they are at most `most` edits away, in
 // alphabetical order; none when `word` is itself one of them or every
 // name is further.
-std::vector<std::string> nearest_names(std::string_view word, const std::vector<std::string>& names,
-                                       size_t most = 2);
+std::vector<std::string> nearest_names(std::string_view word, const std::vector<std::string>& names, size_t most = 2);
 
 // "'a'", "'a' or 'b'", "'a', 'b' or 'c'".
 std::string quoted_choice(const std::vector<std::string>& names);

@@ -11,9 +11,8 @@ namespace {
 
 bool is_bank_name(std::string_view name) {
   if (name == "M" || name == "MI" || name == "ME") return true;
-  return name.size() == 1 && std::any_of(bank_kinds.begin(), bank_kinds.end(), [&](const bank_kind& k) {
-           return k.letter != '\0' && k.letter == name[0];
-         });
+  return name.size() == 1 && std::any_of(bank_kinds.begin(), bank_kinds.end(),
+                                         [&](const bank_kind& k) { return k.letter != '\0' && k.letter == name[0]; });
 }
 
 std::string names_of(const bank_image& image) {

@@ -450,7 +450,8 @@ std::string not_a_command(const std::string& word, const std::string& suggested,
 // the full screen's (its command-line send takes S, s and words beginning
 // with S), and within two edits of a command.
 std::optional<std::string> mistyped_command(const std::string& word) {
-  const bool letters = !word.empty() && std::all_of(word.begin(), word.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+  const bool letters =
+      !word.empty() && std::all_of(word.begin(), word.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
   if (!letters || word.front() == 's') return std::nullopt;
   const std::string suggested = suggestion(table(), word);
   if (suggested.empty()) return std::nullopt;
@@ -474,8 +475,7 @@ int run_help(command_context& c, const parsed_arguments& a) {
   const subcommand* command = s->commands ? find_command(*s->commands, inner) : nullptr;
   if (!command) {
     if (!s->commands) fail_usage_of("help", "unexpected argument \"" + inner + "\"");
-    fail_usage(not_a_command(std::string(s->name) + " " + inner,
-                             suggestion(*s->commands, inner, s->name), s->name));
+    fail_usage(not_a_command(std::string(s->name) + " " + inner, suggestion(*s->commands, inner, s->name), s->name));
   }
   if (a.positionals.size() > 2) fail_usage_of("help", "unexpected argument \"" + a.positionals[2] + "\"");
   c.out.write(subcommand_help(*command, s->name));
@@ -527,7 +527,7 @@ std::string subcommands_help() {
           "Commands exit 0 on success, 1 when a file or the K1 fails, 2 for a usage\n"
           "error; diff exits as diff(1) does: 0 equal, 1 different, 2 for trouble.\n"
           "Every command takes -h, --help and -V, --version; -f, -q, -j and -r are\n"
-          "--force, --quiet, --json and --recursive where those apply (-fq, -fr).\n";
+          "--force, --quiet, --json and --recursive where those apply (-fq).\n";
   return text;
 }
 

@@ -54,8 +54,8 @@ std::optional<std::string> failing_record(const syx_block& block) {
   for (int i = 0; i < records_per_block; ++i) {
     const std::span<const uint8_t> record(block.records.data() + size_t(i) * size, size);
     if (!patch_record_checksum_holds(record)) {
-      return slot_bank_name(block.memory_byte, block.bank_start_number) + ":" + slot_name(i) +
-             " in the block dump " + at_byte(block.offset) + " fails its checksum";
+      return slot_bank_name(block.memory_byte, block.bank_start_number) + ":" + slot_name(i) + " in the block dump " +
+             at_byte(block.offset) + " fails its checksum";
     }
   }
   return std::nullopt;

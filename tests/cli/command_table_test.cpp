@@ -125,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         short_form_case{"quiet and force one by one",
                         {"receive", "single-i", "out.syx", "--quiet", "--force", "--emulate"},
                         {"receive", "-q", "single-i", "out.syx", "-f", "--emulate"}},
-        short_form_case{"recursive", {"library", "CAT", "add", "--recursive", "FOLDER"},
-                        {"library", "CAT", "add", "-r", "FOLDER"}},
+        short_form_case{
+            "recursive", {"library", "CAT", "add", "--recursive", "FOLDER"}, {"library", "CAT", "add", "-r", "FOLDER"}},
         short_form_case{"json of the library", {"library", "CAT", "list", "--json"}, {"library", "CAT", "list", "-j"}},
         short_form_case{"json of the journal", {"undo", "--list", "--json", "CAT"}, {"undo", "--list", "-j", "CAT"}}),
     [](const ::testing::TestParamInfo<short_form_case>& param) {
@@ -180,16 +180,20 @@ TEST_F(command_table, help_for_what_is_not_a_command_is_a_usage_error_with_the_n
   };
   for (const refused& r : std::vector<refused>{
            {{"help", "nosuch"}, "k1tonquill: 'nosuch' is not a command (see k1tonquill help)\n"},
-           {{"help", "recieve"}, "k1tonquill: 'recieve' is not a command; did you mean 'receive'? (see k1tonquill help)\n"},
+           {{"help", "recieve"},
+            "k1tonquill: 'recieve' is not a command; did you mean 'receive'? (see k1tonquill help)\n"},
            // No full screen behind help: a word beginning with s is caught.
            {{"help", "sned"}, "k1tonquill: 'sned' is not a command; did you mean 'send'? (see k1tonquill help)\n"},
            {{"help", "indo"},
             "k1tonquill: 'indo' is not a command; did you mean 'info' or 'undo'? (see k1tonquill help)\n"},
            {{"help", "library", "ad"},
             "k1tonquill: 'library ad' is not a command; did you mean 'library add'? (see k1tonquill help library)\n"},
-           {{"help", "library", "nosuch"}, "k1tonquill: 'library nosuch' is not a command (see k1tonquill help library)\n"},
-           {{"help", "info", "bank.K1"}, "k1tonquill: help: unexpected argument \"bank.K1\" (see k1tonquill help --help)\n"},
-           {{"help", "library", "add", "x"}, "k1tonquill: help: unexpected argument \"x\" (see k1tonquill help --help)\n"},
+           {{"help", "library", "nosuch"},
+            "k1tonquill: 'library nosuch' is not a command (see k1tonquill help library)\n"},
+           {{"help", "info", "bank.K1"},
+            "k1tonquill: help: unexpected argument \"bank.K1\" (see k1tonquill help --help)\n"},
+           {{"help", "library", "add", "x"},
+            "k1tonquill: help: unexpected argument \"x\" (see k1tonquill help --help)\n"},
            {{"library", "ad"},
             "k1tonquill: library: unknown library command ad; did you mean 'add'? (see k1tonquill library --help)\n"},
        }) {
@@ -318,9 +322,9 @@ TEST(near_names, count_an_edit_for_each_letter_put_in_left_out_changed_or_swappe
     const char* b;
     size_t edits;
   };
-  for (const pair& p : {pair{"recieve", "receive", 1}, pair{"ifno", "info", 1}, pair{"libary", "library", 1},
-                        pair{"info", "undo", 2}, pair{"kitten", "sitting", 3}, pair{"", "help", 4},
-                        pair{"help", "help", 0}, pair{"ca", "abc", 3}}) {
+  for (const pair& p :
+       {pair{"recieve", "receive", 1}, pair{"ifno", "info", 1}, pair{"libary", "library", 1}, pair{"info", "undo", 2},
+        pair{"kitten", "sitting", 3}, pair{"", "help", 4}, pair{"help", "help", 0}, pair{"ca", "abc", 3}}) {
     EXPECT_EQ(edit_distance(p.a, p.b), p.edits) << p.a << " " << p.b;
     EXPECT_EQ(edit_distance(p.b, p.a), p.edits) << p.b << " " << p.a;
   }

@@ -355,7 +355,8 @@ TEST_F(adding, a_syx_file_that_import_refuses_is_skipped_with_imports_line) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "k1tonquill: " + two_blocks +
                        ": found 2 K1 block dumps (M, I); a bank is one block, or I, i and M of one memory (skipped)\n" +
-                       "k1tonquill: " + damaged + ": MI:A-1 in the block dump at byte 6 fails its checksum (skipped)\n");
+                       "k1tonquill: " + damaged +
+                       ": MI:A-1 in the block dump at byte 6 fails its checksum (skipped)\n");
 }
 
 TEST_F(adding, a_recursive_walk_takes_syx_files_in_any_case) {

@@ -92,9 +92,11 @@ TEST_F(patch_commands, a_bad_slot_or_name_is_a_usage_error_and_changes_nothing) 
            {{"rename", "all.k1", "E:A-1", "Piano"}, "k1tonquill: all.k1: holds banks I, i, MI, not E\n"},
            {{"rename", "single.k1", "I:A-1", "Piano"}, "k1tonquill: single.k1: holds bank i, not I\n"},
            {{"rename", "all.k1", "i:a-1", "Piano"},
-            "k1tonquill: \"i:a-1\" is no slot: [B:]L-N, B one of I i E e MI ME (or M), L A to D, N 1 to 8 (I:A-1, B-4)\n"},
+            "k1tonquill: \"i:a-1\" is no slot: [B:]L-N, B one of I i E e MI ME (or M), L A to D, N 1 to 8 (I:A-1, "
+            "B-4)\n"},
            {{"rename", "all.k1", "I:E-1", "Piano"},
-            "k1tonquill: \"I:E-1\" is no slot: [B:]L-N, B one of I i E e MI ME (or M), L A to D, N 1 to 8 (I:A-1, B-4)\n"},
+            "k1tonquill: \"I:E-1\" is no slot: [B:]L-N, B one of I i E e MI ME (or M), L A to D, N 1 to 8 (I:A-1, "
+            "B-4)\n"},
            {{"rename", "all.k1", "I:A-1", "Eleven Char"},
             "k1tonquill: \"Eleven Char\" is no patch name: printable ASCII, at most 10 characters\n"},
            {{"rename", "all.k1", "I:A-1", "Pian\xC3\xB6"},

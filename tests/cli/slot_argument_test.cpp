@@ -20,15 +20,15 @@ TEST(slot_argument, reads_the_bank_letter_the_column_and_the_row_case_sensitivel
   };
   for (const row& r : {row{"A-1", std::nullopt, 0}, row{"A-8", std::nullopt, 7}, row{"B-1", std::nullopt, 8},
                        row{"D-8", std::nullopt, 31}, row{"I:C-4", "I", 19}, row{"i:A-2", "i", 1}, row{"E:D-1", "E", 24},
-                       row{"e:B-8", "e", 15}, row{"M:D-8", "M", 31}, row{"MI:D-8", "MI", 31},
-                       row{"ME:A-1", "ME", 0}}) {
+                       row{"e:B-8", "e", 15}, row{"M:D-8", "M", 31}, row{"MI:D-8", "MI", 31}, row{"ME:A-1", "ME", 0}}) {
     const std::optional<slot_argument> slot = parse_slot(r.text);
     ASSERT_TRUE(slot) << r.text;
     EXPECT_EQ(slot->bank, r.bank) << r.text;
     EXPECT_EQ(slot->index, r.index) << r.text;
   }
-  for (const char* bad : {"a-1", "A-0", "A-9", "E-1", "A1", "A-10", "m:A-1", "X:A-1", "I:", ":A-1", "I-A-1", "II:A-1",
-                          "I:a-1", " A-1", "A-1 ", "", "Mi:A-1", "mi:A-1", "MX:A-1", "MIE:A-1", "IM:A-1"}) {
+  for (const char* bad :
+       {"a-1",    "A-0",   "A-9",  "E-1",  "A1", "A-10",   "m:A-1",  "X:A-1",  "I:",      ":A-1",  "I-A-1",
+        "II:A-1", "I:a-1", " A-1", "A-1 ", "",   "Mi:A-1", "mi:A-1", "MX:A-1", "MIE:A-1", "IM:A-1"}) {
     EXPECT_FALSE(parse_slot(bad)) << bad;
   }
 }

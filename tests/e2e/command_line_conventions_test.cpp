@@ -138,15 +138,15 @@ TEST(command_line_conventions, a_mistyped_command_names_the_commands_meant_and_e
     std::string typed;
     std::string meant;
   };
-  for (const mistake& m : {mistake{"recieve", "'receive'"}, mistake{"ifno", "'info'"}, mistake{"libary", "'library'"},
-                           mistake{"hlep", "'help'"}, mistake{"indo", "'info' or 'undo'"},
-                           mistake{"port", "'export', 'import' or 'put'"}, mistake{"expotr", "'export'"},
-                           mistake{"rceive", "'receive'"}}) {
+  for (const mistake& m :
+       {mistake{"recieve", "'receive'"}, mistake{"ifno", "'info'"}, mistake{"libary", "'library'"},
+        mistake{"hlep", "'help'"}, mistake{"indo", "'info' or 'undo'"}, mistake{"port", "'export', 'import' or 'put'"},
+        mistake{"expotr", "'export'"}, mistake{"rceive", "'receive'"}}) {
     const finished_run r = run_program({m.typed, "all", "x.K1"});
     EXPECT_EQ(r.status, 2) << m.typed;
     EXPECT_EQ(r.out, "") << m.typed;
-    EXPECT_EQ(r.err, "k1tonquill: '" + m.typed + "' is not a command; did you mean " + m.meant +
-                         "? (see k1tonquill help)\n");
+    EXPECT_EQ(r.err,
+              "k1tonquill: '" + m.typed + "' is not a command; did you mean " + m.meant + "? (see k1tonquill help)\n");
   }
   for (const char* full_screen : {"sned", "s", "S", "sedn", "Recieve", "RECIEVE", "infoxyz", "info2", "re-ceive"}) {
     const finished_run r = run_program({full_screen, "x.K1"});
@@ -158,9 +158,16 @@ TEST(command_line_conventions, a_mistyped_command_names_the_commands_meant_and_e
 // Nothing that prints dies of SIGPIPE: a pipe nobody reads is a failed
 // write, status 1 and nothing on stderr.
 TEST(command_line_conventions, help_and_version_into_a_closed_pipe_end_with_1_not_by_sigpipe) {
-  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {"--help"}, {"-h"}, {"--version"}, {"--emulate", "-h"}, {"help"}, {"help", "receive"}, {"info", "--help"},
-           {"library", "add", "--help"}, {"info", "-V"}, {"library", "--help"}}) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{{"--help"},
+                                                                                         {"-h"},
+                                                                                         {"--version"},
+                                                                                         {"--emulate", "-h"},
+                                                                                         {"help"},
+                                                                                         {"help", "receive"},
+                                                                                         {"info", "--help"},
+                                                                                         {"library", "add", "--help"},
+                                                                                         {"info", "-V"},
+                                                                                         {"library", "--help"}}) {
     const finished_run r = run_into_closed_pipe(built_program().string(), arguments);
     EXPECT_EQ(r.status, 1) << shown(arguments);
     EXPECT_EQ(r.err, "") << shown(arguments);
