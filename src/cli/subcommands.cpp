@@ -589,6 +589,7 @@ std::optional<int> run_command_line_tool(const std::vector<std::string>& argumen
   if (!s) {
     const std::optional<std::string> mistake = mistyped_command(arguments.front());
     if (!mistake) return std::nullopt;
+    const command_signal_guard signals;
     descriptor_output::standard_error().write(std::string(program_name) + ": " + *mistake + "\n");
     return exit_status::usage;
   }
