@@ -188,9 +188,9 @@ namespace {
 // Short forms are stored under the long name; a cluster is each letter in
 // turn, one that takes a value taking the rest of its word or the next.
 TEST(short_options, stand_for_their_long_forms_alone_or_clustered) {
-  const argument_rules rules{.positionals = {"FILE"},
-                             .options = {force_option, quiet_option, json_option,
-                                         {.name = "--to", .takes_value = true, .short_name = 't'}}};
+  const argument_rules rules{
+      .positionals = {"FILE"},
+      .options = {force_option, quiet_option, json_option, {.name = "--to", .takes_value = true, .short_name = 't'}}};
   struct short_case {
     std::vector<std::string> words;
     std::vector<std::pair<std::string, std::string>> options;
@@ -224,8 +224,7 @@ TEST(short_options, stand_for_their_long_forms_alone_or_clustered) {
       EXPECT_EQ(p.options.at(name), value) << typed << name;
     }
   }
-  EXPECT_EQ(parse_arguments(std::vector<std::string>{"--", "-f"}, rules).positionals,
-            std::vector<std::string>{"-f"});
+  EXPECT_EQ(parse_arguments(std::vector<std::string>{"--", "-f"}, rules).positionals, std::vector<std::string>{"-f"});
 }
 
 }  // namespace
