@@ -95,7 +95,7 @@ void check_parse(const std::vector<std::string>& words, const k1::argument_rules
 }
 
 std::string printed(const k1::slot_argument& slot) {
-  std::string out = slot.bank ? std::string{*slot.bank, ':'} : std::string();
+  std::string out = slot.bank ? *slot.bank + ":" : std::string();
   return out + k1::slot_name(slot.index);
 }
 
@@ -111,8 +111,9 @@ void check_slot(const std::string& word) {
   }
   if (!slot) return;
   require(slot->index >= 0 && slot->index < k1::records_per_block, "a slot is one of the 32 places");
-  require(!slot->bank || std::string_view("IiEeM").find(*slot->bank) != std::string_view::npos,
-          "a slot's bank is one the viewer titles");
+  constexpr std::array<std::string_view, 7> banks = {"I", "i", "E", "e", "MI", "ME", "M"};
+  require(!slot->bank || std::find(banks.begin(), banks.end(), *slot->bank) != banks.end(),
+          "a slot's bank is one the K1 names, or a file's M");
   require(printed(*slot) == word, "a slot accepted prints back to its text");
 }
 

@@ -39,8 +39,7 @@ int list_ports(bool with_serial_lines) {
     std::fprintf(stderr, "k1tonquill: no MIDI ports found\n");
     return 0;
   }
-  std::fputs(listing.c_str(), stdout);
-  return 0;
+  return k1::print_program_text(listing);
 }
 
 // One argument holds the whole command-line text, split at blanks and
@@ -112,7 +111,8 @@ int open_library_browser(const std::vector<std::string>& link_options, k1::catal
 // library's browser is the one that takes over the terminal.
 std::optional<int> run_subcommand(const std::vector<std::string>& arguments) {
   try {
-    return k1::run_command_line_tool(arguments, open_library_browser);
+    return k1::run_command_line_tool(arguments, open_library_browser,
+                                     {k1::usage_text(k1::subcommands_help()), k1::version_text()});
   } catch (const k1::terminal_signal& s) {
     return 128 + s.signal;
   }
@@ -132,14 +132,8 @@ int main(int argc, char** argv) {
     print_error(o.error);
     return status_bad_usage;
   }
-  if (o.help) {
-    std::fputs(k1::usage_text(k1::subcommands_help()).c_str(), stdout);
-    return 0;
-  }
-  if (o.version) {
-    std::fputs(k1::version_text().c_str(), stdout);
-    return 0;
-  }
+  if (o.help) return k1::print_program_text(k1::usage_text(k1::subcommands_help()));
+  if (o.version) return k1::print_program_text(k1::version_text());
   if (o.list_ports) return list_ports(o.list_serial_lines);
   hand_crashes_to_the_terminal_layer();
   try {

@@ -7,14 +7,64 @@ namespace {
 
 bool is_option(std::string_view word) { return word.size() > 1 && word.front() == '-'; }
 
+bool is_long_option(std::string_view word) { return word.starts_with("--"); }
+
 const option_rule* find_option(const argument_rules& rules, std::string_view name) {
   const auto it = std::find_if(rules.options.begin(), rules.options.end(),
                                [&](const option_rule& o) { return o.name == name; });
   return it == rules.options.end() ? nullptr : &*it;
 }
 
+const option_rule* find_short_option(const argument_rules& rules, char letter) {
+  const auto it = std::find_if(rules.options.begin(), rules.options.end(),
+                               [&](const option_rule& o) { return o.short_name != 0 && o.short_name == letter; });
+  return it == rules.options.end() ? nullptr : &*it;
+}
+
 void note_error(parsed_arguments& p, const std::string& text) {
   if (p.error.empty()) p.error = text;
+}
+
+// -h and -V, which every command answers.
+bool take_help_or_version(parsed_arguments& p, std::string_view word) {
+  if (word == "-h" || word == "--help") {
+    p.help = true;
+  } else if (word == "-V" || word == "--version") {
+    p.version = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// "-fq": each letter one option; one that takes a value ends the cluster.
+// Returns the index of the last word used.
+size_t take_short_options(parsed_arguments& p, std::span<const std::string> words, size_t i,
+                          const argument_rules& rules) {
+  const std::string& word = words[i];
+  for (size_t at = 1; at < word.size(); ++at) {
+    const char letter = word[at];
+    const std::string name{'-', letter};
+    if (take_help_or_version(p, name)) continue;
+    const option_rule* option = find_short_option(rules, letter);
+    if (!option) {
+      note_error(p, "unknown option " + name);
+      continue;
+    }
+    const std::string long_name(option->name);
+    if (!option->takes_value) {
+      p.options[long_name] = "";
+    } else if (at + 1 < word.size()) {
+      p.options[long_name] = word.substr(at + 1);
+      return i;
+    } else if (i + 1 < words.size()) {
+      p.options[long_name] = words[i + 1];
+      return i + 1;
+    } else {
+      note_error(p, name + " needs " + (option->value_name.empty() ? "a value" : std::string(option->value_name)));
+    }
+  }
+  return i;
 }
 
 }  // namespace
@@ -36,8 +86,9 @@ parsed_arguments parse_arguments(std::span<const std::string> words, const argum
       only_positionals = true;
       continue;
     }
-    if (word == "-h" || word == "--help") {
-      p.help = true;
+    if (take_help_or_version(p, word)) continue;
+    if (!is_long_option(word)) {
+      i = take_short_options(p, words, i, rules);
       continue;
     }
     const size_t equals = word.find('=');

@@ -1,6 +1,7 @@
 #pragma once
 // A subcommand's words after its name: options anywhere before "--",
-// "--name=value" or "--name value" for those that take one, then exactly
+// "--name=value" or "--name value" for those that take one, short forms
+// one letter each after one dash and clustered ("-fq"), then exactly
 // the positional arguments it names (the last one, for a list such as
 // FILE..., once or more). Nothing is upper-cased or cut.
 #include <cstddef>
@@ -21,7 +22,15 @@ struct option_rule {
   // What a missing value is called in the usage line ("the path of a
   // catalogue file"); "a value" when empty.
   std::string_view value_name = {};
+  // The one-letter form ('f' for -f), 0 for none. In a cluster, one that
+  // takes a value takes the rest of the word, or the next word.
+  char short_name = 0;
 };
+
+// The options several commands take, each with its short form.
+inline constexpr option_rule force_option{.name = "--force", .short_name = 'f'};
+inline constexpr option_rule quiet_option{.name = "--quiet", .short_name = 'q'};
+inline constexpr option_rule json_option{.name = "--json", .short_name = 'j'};
 
 struct argument_rules {
   std::vector<std::string_view> positionals;  // their names for messages: "FILE", "SLOT"
@@ -41,7 +50,8 @@ struct parsed_arguments {
   // The options given, each with its value ("" for one that takes none);
   // given twice, the later counts.
   std::map<std::string, std::string, std::less<>> options;
-  bool help = false;  // -h or --help, which wins over any usage problem
+  bool help = false;     // -h or --help, which wins over any usage problem
+  bool version = false;  // -V or --version, which wins over any but help
   std::string error;  // the first usage problem, empty when none
 
   bool has(std::string_view option) const { return options.find(option) != options.end(); }

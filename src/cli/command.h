@@ -30,6 +30,13 @@ constexpr int failed = 1;  // a file (or, later, the K1) failed
 constexpr int usage = 2;
 }  // namespace exit_status
 
+// What the program's --help and --version print: `k1tonquill help` and
+// -V after a command print them too.
+struct program_texts {
+  std::string help;
+  std::string version;
+};
+
 struct command_context {
   file_system& files;
   output_stream& out;
@@ -54,6 +61,7 @@ struct command_context {
   std::function<void(const std::string& path)> after_each_file = {};
   // The full screen around the library's browser (null: no browser).
   browser_door open_browser = {};
+  program_texts texts = {};
 };
 
 // Ends a command with one line on stderr, "k1tonquill: " + line. A usage

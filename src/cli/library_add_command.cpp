@@ -99,7 +99,7 @@ std::vector<uint8_t> bank_file_in(command_context& c, const std::string& name) {
 
 int run_library_add(command_context& c, const parsed_arguments& a) {
   const std::string path = catalogue_path_of("library add", a);
-  const bool recursive = a.has("--recursive") || a.has("-r");
+  const bool recursive = a.has("--recursive");
 
   gathering g{c, {}, {}, false};
   for (const std::string& name : a.positionals) g.gather(name, recursive);

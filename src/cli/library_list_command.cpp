@@ -32,7 +32,7 @@ std::string text_line(const patch_summary& s, const std::string& name, const std
   for (size_t i = 0; i < places.size(); ++i) {
     const patch_place& p = places[i];
     if (i > 0) line += indent;
-    line += without_control_bytes(p.path) + " " + p.bank + " " + p.slot + "\n";
+    line += without_control_bytes(p.path) + " " + p.bank + ":" + p.slot + "\n";
   }
   return line;
 }

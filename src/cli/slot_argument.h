@@ -1,6 +1,7 @@
 #pragma once
 // A patch's place as written on the command line: [B:]L-N, B one of
-// I i E e M as the viewer titles the banks, L A to D, N 1 to 8, case as
+// I i E e MI ME as the K1 names its banks (M too, for the one Multi bank a
+// file holds, whose header gives its memory), L A to D, N 1 to 8, case as
 // shown. The bank is required in an All Data file and checked otherwise.
 #include <cstddef>
 #include <optional>
@@ -12,7 +13,7 @@
 namespace k1 {
 
 struct slot_argument {
-  std::optional<char> bank;
+  std::optional<std::string> bank;
   int index = 0;  // record 0 to 31, column A holding 0 to 7
 };
 
@@ -32,8 +33,10 @@ struct patch_place {
 // All Data file.
 patch_place place_of(const bank_image& image, const slot_argument& slot, const std::string& file);
 
-// The viewer's letter of a block, and "I:A-1" for a place.
+// The viewer's letter of a block; its name before a slot ("i", "MI");
+// "I:A-1" or "MI:A-1" for a place.
 char block_letter(const bank_image& image, size_t block);
+std::string block_name(const bank_image& image, size_t block);
 std::string place_name(const bank_image& image, const patch_place& place);
 
 }  // namespace k1

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/k1_station.h"
+#include "cli/near_names.h"
 #include "cli/printable_text.h"
 #include "cli/write_journal.h"
 #include "platform/clock/clock.h"
@@ -23,9 +24,12 @@ constexpr std::string_view program_name = "k1tonquill";
 constexpr size_t summary_column = 34;
 
 constexpr std::string_view slot_help =
-    "SLOT is [B:]L-N: B the bank as the viewer titles it (I i E e M, M the\n"
-    "Multi bank), needed in an All Data file and checked otherwise; L A to D;\n"
-    "N 1 to 8. Case counts: I:A-1, i:B-4, M:D-8, A-1.\n";
+    "SLOT is [B:]L-N: B the bank as the K1 names it (I i E e, MI ME the Multi\n"
+    "bank of the internal memory or the card; M is the file's Multi bank too),\n"
+    "needed in an All Data file and checked otherwise; L A to D; N 1 to 8.\n"
+    "Case counts: I:A-1, i:B-4, MI:D-8, A-1.\n";
+
+int run_help(command_context& c, const parsed_arguments& a);
 
 // --library PATH, which every command of the library takes too.
 constexpr option_rule library_option{"--library", true, false, "the path of a catalogue file"};
@@ -34,12 +38,12 @@ constexpr option_rule library_option{"--library", true, false, "the path of a ca
 const std::vector<subcommand>& library_table() {
   static const std::vector<subcommand> all = {
       {"add", "[--recursive] FILE...", "bank files and .syx files into the library",
-       {{"FILE"}, {{"--recursive"}, {"-r"}, library_option}, true},
+       {{"FILE"}, {{.name = "--recursive", .short_name = 'r'}, library_option}, true},
        "Takes in every patch of the bank files: a patch already in the library gets\n"
        "one more place, a new one is stored. A file added again with the same\n"
        "contents changes nothing; with other contents its places are replaced.\n"
        "A .syx file is read as import reads it: its K1 block dumps, one bank or\n"
-       "the three of All Data. With --recursive (-r) a directory is walked for\n"
+       "the three of All Data. With -r, --recursive a directory is walked for\n"
        "*.K1 and *.syx files, without following links to directories. All files\n"
        "go in one transaction: a run that is stopped leaves the library as it was.\n"
        "A file that is not a bank is skipped with a line on stderr, and the run\n"
@@ -47,18 +51,18 @@ const std::vector<subcommand>& library_table() {
        "placed as \"(standard input)\".\n",
        exit_status::failed, run_library_add},
       {"list", "[--search TEXT] [--kind single|multi] [--json]", "the patches, by name",
-       {{}, {{"--search", true}, {"--kind", true}, {"--json"}, library_option}},
+       {{}, {{"--search", true}, {"--kind", true}, json_option, library_option}},
        "Prints the patches by name: id, kind, name and every place (file, bank,\n"
-       "slot). --search keeps the names holding TEXT, in any case. --json prints\n"
-       "an array of objects {\"id\", \"name\", \"kind\", \"places\": [{\"path\", \"bank\",\n"
-       "\"slot\", \"added\"}]}, names without their trailing blanks.\n",
+       "slot). --search keeps the names holding TEXT, in any case. -j, --json\n"
+       "prints an array of objects {\"id\", \"name\", \"kind\", \"places\": [{\"path\",\n"
+       "\"bank\", \"slot\", \"added\"}]}, names without their trailing blanks.\n",
        exit_status::failed, run_library_list},
       {"build", "[--force] OUT.K1 ID...", "a bank file of 32 patches of one kind",
-       {{"OUT.K1", "ID"}, {{"--force"}, library_option}, true},
+       {{"OUT.K1", "ID"}, {force_option, library_option}, true},
        "Writes a bank file of 32 patches in the order given: 32 Singles make a\n"
        "Single bank (internal 'I'), 32 Multis a Multi bank. Checksums are made\n"
        "right; the file is saved whole or not at all. An existing OUT is\n"
-       "replaced only with --force.\n",
+       "replaced only with -f, --force.\n",
        exit_status::failed, run_library_build},
       {"remove", "ID...", "patches out of the library",
        {{"ID"}, {library_option}, true},
@@ -79,7 +83,7 @@ const std::vector<subcommand>& table() {
       {"receive",
        "KIND FILE [--force] [--library[=PATH]] [--quiet]",
        "a bank from the K1 into a bank file",
-       {{"KIND", "FILE"}, {{"--force"}, {"--library", true, true}, {"--quiet"}, midi_option, emulate_option}},
+       {{"KIND", "FILE"}, {force_option, {"--library", true, true}, quiet_option, midi_option, emulate_option}},
        "Asks the K1 for one bank, checks it as the receive menu does (every block\n"
        "whole, every record's checksum right, a damaged block asked for once more)\n"
        "and saves it as the bank file FILE, whole or not at all. KIND names one of\n"
@@ -92,14 +96,15 @@ const std::vector<subcommand>& table() {
        "  all, all-external   All Data (both Single banks and the Multi bank) of\n"
        "                      the internal memory or of the RAM card\n"
        "\n"
-       "  --force             replace an existing FILE\n"
+       "  -f, --force         replace an existing FILE\n"
        "  --library[=PATH]    add the bank saved to the patch library: the default\n"
        "                      catalogue, or the catalogue file PATH\n"
-       "  --quiet             no progress line on standard error\n"
+       "  -q, --quiet         no progress line on standard error\n"
        "  --midi PORT         the MIDI interface, as for the full screen; without\n"
        "                      it K1TONQUILL_MIDI, else the first hardware port\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
        "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n"
        "\n"
        "While the bank comes in, a progress line is drawn on standard error when\n"
        "that is a terminal.\n"
@@ -112,7 +117,7 @@ const std::vector<subcommand>& table() {
       {"send",
        "FILE [--to TARGET] [--pause MS] [--quiet]",
        "a bank file to the K1",
-       {{"FILE"}, {{"--to", true}, {"--pause", true}, {"--quiet"}, midi_option, emulate_option}},
+       {{"FILE"}, {{"--to", true}, {"--pause", true}, quiet_option, midi_option, emulate_option}},
        "Sends the bank file FILE to the K1 as the Send flow does: FILE must hold\n"
        "exactly one bank, and the K1's answer to every block is heard. The answer,\n"
        "as the Send flow words it, goes to standard output when every block was\n"
@@ -126,10 +131,11 @@ const std::vector<subcommand>& table() {
        "                      the bank the file's header names\n"
        "  --pause MS          the K1's rest after each inner block of All Data, in\n"
        "                      milliseconds from 1000 (the default) to 60000\n"
-       "  --quiet             no progress line on standard error\n"
+       "  -q, --quiet         no progress line on standard error\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
        "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n"
        "\n"
        "Exit status: 0 when every block was written; 1 when the K1 refused one or\n"
        "did not answer, FILE is no bank file, no MIDI interface is there or the\n"
@@ -139,16 +145,17 @@ const std::vector<subcommand>& table() {
       {"fetch",
        "K1SLOT OUT.syx [--force]",
        "one patch from the K1 into a .syx file",
-       {.positionals = {"K1SLOT", "OUT.syx"}, .options = {{"--force"}, midi_option, emulate_option}, .optional_from = 1},
+       {.positionals = {"K1SLOT", "OUT.syx"}, .options = {force_option, midi_option, emulate_option}, .optional_from = 1},
        "Asks the K1 for the patch in one of its slots, checks its record as a\n"
        "receive does (asked for once more when its checksum fails) and saves its\n"
        "one-patch dump, F0 to F7 as it came without real-time bytes, as OUT.syx.\n"
        "OUT.syx may be - for standard output, when that is no terminal.\n"
        "\n"
-       "  --force             replace an existing OUT.syx\n"
+       "  -f, --force         replace an existing OUT.syx\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
-       "  -h, --help          print this text\n",
+       "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n",
        exit_status::failed,
        run_fetch},
       {"put",
@@ -167,7 +174,8 @@ const std::vector<subcommand>& table() {
        "  --no-backup         write without a journal\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
-       "  -h, --help          print this text\n",
+       "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n",
        exit_status::failed,
        run_put},
       {"audition",
@@ -198,14 +206,15 @@ const std::vector<subcommand>& table() {
        "  --no-backup         write without a journal\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
-       "  -h, --help          print this text\n",
+       "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n",
        exit_status::failed,
        run_audition},
       {"undo",
        "[ID] [--list [--json]] [--force]",
        "put back what a write replaced",
        {.positionals = {"ID"},
-        .options = {{"--list"}, {"--json"}, {"--force"}, catalogue_option, midi_option, emulate_option},
+        .options = {{"--list"}, json_option, force_option, catalogue_option, midi_option, emulate_option},
         .optional_from = 0},
        "Puts back what the newest journaled write not yet undone replaced, or\n"
        "what entry ID replaced, and marks it undone. An undo is journaled like\n"
@@ -214,25 +223,27 @@ const std::vector<subcommand>& table() {
        "\n"
        "  --list              the journal, newest first: id, time, where, what was\n"
        "                      written and what was there, and its state\n"
-       "  --json              with --list, a JSON array instead\n"
-       "  --force             put back even what has changed since\n"
+       "  -j, --json          with --list, a JSON array instead\n"
+       "  -f, --force         put back even what has changed since\n"
        "  --library[=PATH]    the catalogue file that keeps the journal\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
-       "  -h, --help          print this text\n",
+       "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n",
        exit_status::failed,
        run_undo},
       {"info",
        "FILE [--json]",
        "the bank's kind, patch names and checksums",
-       {{"FILE"}, {{"--json"}}},
+       {{"FILE"}, {json_option}},
        "Prints the kind of bank FILE holds and its patches in the viewer's order\n"
        "(bank by bank, A-1 to A-8, B-1 to B-8 and so on), each with its name and\n"
        "whether its record's checksum holds.\n"
        "FILE may be - for standard input.\n"
        "\n"
-       "  --json      one JSON object instead (its schema is in the README)\n"
-       "  -h, --help  print this text\n"
+       "  -j, --json     one JSON object instead (its schema is in the README)\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n"
        "Exit status: 0 when every checksum holds, 1 when one fails (after\n"
        "printing everything) or FILE is no bank file, 2 for a usage error.\n",
@@ -241,14 +252,15 @@ const std::vector<subcommand>& table() {
       {"export",
        "FILE OUT.syx [--force]",
        "the bank's block dumps as a .syx file",
-       {{"FILE", "OUT.syx"}, {{"--force"}}},
+       {{"FILE", "OUT.syx"}, {force_option}},
        "Writes the block dumps of the bank in FILE to OUT.syx exactly as they go\n"
        "to the K1: one block, or the three of All Data, without the bank file's\n"
        "trailing byte. A bank with a record whose checksum fails is not exported.\n"
        "OUT.syx may be - for standard output, when that is no terminal.\n"
        "\n"
-       "  --force     replace an existing OUT.syx\n"
-       "  -h, --help  print this text\n"
+       "  -f, --force    replace an existing OUT.syx\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n"
        "Exit status: 0 when written, 1 when a file fails, 2 for a usage error.\n",
        exit_status::failed,
@@ -256,7 +268,7 @@ const std::vector<subcommand>& table() {
       {"import",
        "IN.syx FILE [--force]",
        "a bank file from the K1 dumps in a .syx",
-       {{"IN.syx", "FILE"}, {{"--force"}}},
+       {{"IN.syx", "FILE"}, {force_option}},
        "Makes the bank file FILE from the K1 block dumps in IN.syx, sent on any\n"
        "MIDI channel; other messages, and real-time bytes between and inside the\n"
        "dumps, are left out. Exactly one block dump gives that bank; the blocks I,\n"
@@ -264,8 +276,9 @@ const std::vector<subcommand>& table() {
        "whole and every record's checksum must hold.\n"
        "IN.syx may be - for standard input.\n"
        "\n"
-       "  --force     replace an existing FILE\n"
-       "  -h, --help  print this text\n"
+       "  -f, --force    replace an existing FILE\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n"
        "Exit status: 0 when saved; 1 when IN.syx holds no such bank (one line says\n"
        "what was found) or a file fails; 2 for a usage error.\n",
@@ -279,7 +292,8 @@ const std::vector<subcommand>& table() {
        "ASCII, at most 10 characters, padded with blanks) and saves FILE whole,\n"
        "with that record's checksum made right.\n"
        "\n"
-       "  -h, --help  print this text\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n",
        exit_status::failed,
        run_rename},
@@ -292,7 +306,8 @@ const std::vector<subcommand>& table() {
        "whole with that record's checksum made right. A Single patch goes into a\n"
        "Single bank and a Multi into a Multi bank, never across.\n"
        "\n"
-       "  -h, --help  print this text\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n",
        exit_status::failed,
        run_copy},
@@ -305,7 +320,8 @@ const std::vector<subcommand>& table() {
        "FILE_B may be one file, saved once. Two files are both written whole\n"
        "before either replaces the old one: a failure leaves both as they were.\n"
        "\n"
-       "  -h, --help  print this text\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n",
        exit_status::failed,
        run_swap},
@@ -318,7 +334,8 @@ const std::vector<subcommand>& table() {
        "FILE_A names it, then the patch's name in FILE_A and in FILE_B.\n"
        "FILE_A or FILE_B may be - for standard input.\n"
        "\n"
-       "  -h, --help  print this text\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
        "\n"
        "Exit status, as diff(1): 0 when every patch is the same, 1 when some\n"
        "differ, 2 for trouble (a file that is no bank, banks of two kinds, a\n"
@@ -347,8 +364,23 @@ const std::vector<subcommand>& table() {
        "                  (~/.local/share/k1tonquill/library.sqlite)\n"
        "\n"
        "Exit status: 0 done, 1 a file or the catalogue failed, 2 a usage error.\n"
-       "Each command prints its own help with -h or --help.\n",
+       "Each command prints its own help with -h or --help, the version with -V\n"
+       "or --version.\n",
        exit_status::failed, run_library_browser, &library_table()},
+      {"help",
+       "[COMMAND]",
+       "this text, or the help of one command",
+       {.positionals = {"COMMAND"}, .options = {}, .last_repeats = true, .optional_from = 0},
+       "Prints what k1tonquill --help prints, or with COMMAND what\n"
+       "k1tonquill COMMAND --help prints: help receive, help library add.\n"
+       "\n"
+       "  -h, --help     print this text\n"
+       "  -V, --version  print the version\n"
+       "\n"
+       "Exit status: 0 when printed, 1 when it cannot be written, 2 for a command\n"
+       "that is not there.\n",
+       exit_status::failed,
+       run_help},
   };
   return all;
 }
@@ -394,6 +426,65 @@ std::vector<std::string> words_for_command(const parsed_arguments& a) {
   return words;
 }
 
+std::vector<std::string> names_of(const std::vector<subcommand>& rows) {
+  std::vector<std::string> names;
+  for (const subcommand& s : rows) names.emplace_back(s.name);
+  return names;
+}
+
+// "; did you mean 'info' or 'undo'?" for a word near commands of `rows`,
+// else nothing.
+std::string suggestion(const std::vector<subcommand>& rows, std::string_view word, std::string_view parent = {}) {
+  std::vector<std::string> near = nearest_names(word, names_of(rows));
+  if (near.empty()) return "";
+  if (!parent.empty()) {
+    for (std::string& name : near) name = std::string(parent) + " " + name;
+  }
+  return "; did you mean " + quoted_choice(near) + "?";
+}
+
+// "'recieve' is not a command; did you mean 'receive'? (see k1tonquill help)"
+std::string not_a_command(const std::string& word, const std::string& suggested, std::string_view parent = {}) {
+  const std::string help = parent.empty() ? "help" : "help " + std::string(parent);
+  return "'" + word + "' is not a command" + suggested + " (see " + std::string(program_name) + " " + help + ")";
+}
+
+// A first word that is plainly a command mistyped: lower-case letters, not
+// the full screen's (its command-line send takes S, s and words beginning
+// with S), and within two edits of a command.
+std::optional<std::string> mistyped_command(const std::string& word) {
+  const bool letters =
+      !word.empty() && std::all_of(word.begin(), word.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+  if (!letters || word.front() == 's') return std::nullopt;
+  const std::string suggested = suggestion(table(), word);
+  if (suggested.empty()) return std::nullopt;
+  return not_a_command(word, suggested);
+}
+
+// help [COMMAND [COMMAND]]: the program's help, or one command's.
+int run_help(command_context& c, const parsed_arguments& a) {
+  if (a.positionals.empty()) {
+    c.out.write(c.texts.help);
+    return exit_status::success;
+  }
+  const std::string& word = a.positionals.front();
+  const subcommand* s = find_subcommand(word);
+  if (!s) fail_usage(not_a_command(word, suggestion(table(), word)));
+  if (a.positionals.size() == 1) {
+    c.out.write(subcommand_help(*s));
+    return exit_status::success;
+  }
+  const std::string& inner = a.positionals[1];
+  const subcommand* command = s->commands ? find_command(*s->commands, inner) : nullptr;
+  if (!command) {
+    if (!s->commands) fail_usage_of("help", "unexpected argument \"" + inner + "\"");
+    fail_usage(not_a_command(std::string(s->name) + " " + inner, suggestion(*s->commands, inner, s->name), s->name));
+  }
+  if (a.positionals.size() > 2) fail_usage_of("help", "unexpected argument \"" + a.positionals[2] + "\"");
+  c.out.write(subcommand_help(*command, s->name));
+  return exit_status::success;
+}
+
 }  // namespace
 
 std::string usage_problem(std::string_view command, const std::string& what) {
@@ -436,11 +527,14 @@ std::string subcommands_help() {
   text += listed(table(), "  ");
   text += "  KIND, TARGET: single-I, single-i, single-E, single-e, multi,\n"
           "    multi-external, all, all-external (the receive menu's banks).\n"
-          "  SLOT is [B:]L-N, as I:A-1 or M:D-8: B one of I i E e M, L A-D, N 1-8.\n"
+          "  SLOT is [B:]L-N, as I:A-1 or MI:D-8: B one of I i E e MI ME (or M, the\n"
+          "    file's Multi bank), L A-D, N 1-8.\n"
           "  K1SLOT is a slot of the K1: I: i: E: e: (the Singles of the internal\n"
           "    memory, of the card), MI: ME: (their Multis), then L-N: i:D-8, MI:A-1.\n"
           "Commands exit 0 on success, 1 when a file or the K1 fails, 2 for a usage\n"
-          "error; diff exits as diff(1) does: 0 equal, 1 different, 2 for trouble.\n";
+          "error; diff exits as diff(1) does: 0 equal, 1 different, 2 for trouble.\n"
+          "Every command takes -h, --help and -V, --version; -f, -q, -j and -r are\n"
+          "--force, --quiet, --json and --recursive where those apply (-fq).\n";
   return text;
 }
 
@@ -460,6 +554,10 @@ int run_subcommand(const subcommand& s, std::span<const std::string> words, comm
     c.out.write(subcommand_help(s, parent));
     return c.out.failed() ? s.failure_status : exit_status::success;
   }
+  if (a.version) {
+    c.out.write(c.texts.version);
+    return c.out.failed() ? s.failure_status : exit_status::success;
+  }
   if (!a.error.empty()) {
     write_failure(c, usage_problem(name, a.error));
     return exit_status::usage;
@@ -468,7 +566,7 @@ int run_subcommand(const subcommand& s, std::span<const std::string> words, comm
     const std::string& word = a.positionals.front();
     const subcommand* command = find_command(*s.commands, word);
     if (command == nullptr) {
-      write_failure(c, usage_problem(name, "unknown " + name + " command " + word));
+      write_failure(c, usage_problem(name, "unknown " + name + " command " + word + suggestion(*s.commands, word)));
       return exit_status::usage;
     }
     const std::vector<std::string> its_words = words_for_command(a);
@@ -492,10 +590,24 @@ int run_subcommand(const subcommand& s, std::span<const std::string> words, comm
   return c.out.failed() ? s.failure_status : status;
 }
 
-std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments, browser_door open_browser) {
+int print_program_text(std::string_view text) {
+  const command_signal_guard signals;
+  descriptor_output out = descriptor_output::standard_output();
+  out.write(text);
+  return out.failed() ? exit_status::failed : exit_status::success;
+}
+
+std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments, browser_door open_browser,
+                                         program_texts texts) {
   if (arguments.empty()) return std::nullopt;
   const subcommand* s = find_subcommand(arguments.front());
-  if (!s) return std::nullopt;
+  if (!s) {
+    const std::optional<std::string> mistake = mistyped_command(arguments.front());
+    if (!mistake) return std::nullopt;
+    const command_signal_guard signals;
+    descriptor_output::standard_error().write(std::string(program_name) + ": " + *mistake + "\n");
+    return exit_status::usage;
+  }
   const command_signal_guard signals;
   // Before any port is opened: a serial line whose mode the link changes
   // is put back by the signal endings too.
@@ -520,6 +632,7 @@ std::optional<int> run_command_line_tool(const std::vector<std::string>& argumen
   c.waits = &waits;
   c.progress_shown = err.is_terminal();
   c.open_browser = std::move(open_browser);
+  c.texts = std::move(texts);
   return run_subcommand(*s, std::span<const std::string>(arguments).subspan(1), c);
 }
 

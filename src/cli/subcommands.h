@@ -1,7 +1,8 @@
 #pragma once
 // The command-line tool: a subcommand named by the program's first
 // argument, exactly in lower case, runs without a terminal and ends the
-// process; any other first word leaves the arguments to the full screen.
+// process, as does a command plainly mistyped; any other first word leaves
+// the arguments to the full screen.
 #include <optional>
 #include <span>
 #include <string>
@@ -49,7 +50,15 @@ int run_subcommand(const subcommand& s, std::span<const std::string> words, comm
 // endings of command_signal_guard and a serial line put back by them.
 // `open_browser` is the full screen the library's browser runs in (null:
 // no browser).
-std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments, browser_door open_browser = {});
+// A first word that is a command mistyped ("recieve") ends it with one
+// line naming the commands meant, and status 2. `texts` are what `help`
+// and -V print.
+std::optional<int> run_command_line_tool(const std::vector<std::string>& arguments, browser_door open_browser = {},
+                                         program_texts texts = {});
+
+// What the program's own --help, --version and --list-ports print, written
+// as a command writes: a closed pipe is a failure (status 1), never SIGPIPE.
+int print_program_text(std::string_view text);
 
 // The section of the program's --help that lists the subcommands.
 std::string subcommands_help();

@@ -47,4 +47,9 @@ std::string k1_slot_text(const k1_slot& slot) {
   return "?";
 }
 
+std::string slot_bank_name(uint8_t memory_byte, uint8_t bank_start_number) {
+  if (bank_start_number != multi_bank) return std::string(1, bank_letter(memory_byte, bank_start_number));
+  return memory_byte == internal_memory ? "MI" : "ME";
+}
+
 }  // namespace k1

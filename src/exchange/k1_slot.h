@@ -21,4 +21,9 @@ struct k1_slot {
 std::optional<k1_slot> parse_k1_slot(std::string_view text);
 std::string k1_slot_text(const k1_slot& slot);
 
+// How a bank of a file or a dump is written before a slot, as the K1's own
+// slots are: "I", "i", "E", "e", "MI" or "ME" (a memory byte other than 00
+// is the card's).
+std::string slot_bank_name(uint8_t memory_byte, uint8_t bank_start_number);
+
 }  // namespace k1

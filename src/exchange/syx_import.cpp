@@ -7,6 +7,7 @@
 #include "exchange/bank_file.h"
 #include "exchange/bank_layout.h"
 #include "exchange/k1_messages.h"
+#include "exchange/k1_slot.h"
 
 namespace k1 {
 namespace {
@@ -46,14 +47,15 @@ int record_size_of(uint8_t bank_start_number) {
   return bank_start_number == multi_bank ? multi_record_size : single_record_size;
 }
 
-// The first record whose checksum fails, as "i:B-4 in the block dump at byte N".
+// The first record whose checksum fails, as "i:B-4 in the block dump at byte N"
+// (MI:B-4 for a Multi).
 std::optional<std::string> failing_record(const syx_block& block) {
   const size_t size = size_t(record_size_of(block.bank_start_number));
   for (int i = 0; i < records_per_block; ++i) {
     const std::span<const uint8_t> record(block.records.data() + size_t(i) * size, size);
     if (!patch_record_checksum_holds(record)) {
-      return std::string(1, bank_letter(block.memory_byte, block.bank_start_number)) + ":" + slot_name(i) +
-             " in the block dump " + at_byte(block.offset) + " fails its checksum";
+      return slot_bank_name(block.memory_byte, block.bank_start_number) + ":" + slot_name(i) + " in the block dump " +
+             at_byte(block.offset) + " fails its checksum";
     }
   }
   return std::nullopt;

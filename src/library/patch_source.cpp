@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "exchange/bank_layout.h"
+#include "exchange/k1_slot.h"
 
 namespace k1 {
 namespace {
@@ -34,7 +35,8 @@ patch_source blocks_of_bank_file(std::span<const uint8_t> bytes) {
     for (int i = 0; i < records_per_block; ++i) {
       const std::span<const uint8_t> record = image->record(b, i);
       if (!patch_record_checksum_holds(record)) {
-        return refused("patch " + std::string(1, out.bank) + " " + slot_name(i) + " is damaged (its checksum is wrong)");
+        return refused("patch " + slot_bank_name(image->memory_byte(), block.bank_start_number) + ":" + slot_name(i) +
+                       " is damaged (its checksum is wrong)");
       }
       out.records.emplace_back(record.begin(), record.end());
     }

@@ -162,3 +162,51 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace k1
+
+namespace k1 {
+namespace {
+
+// Short forms are stored under the long name; a cluster is each letter in
+// turn, one that takes a value taking the rest of its word or the next.
+TEST(short_options, stand_for_their_long_forms_alone_or_clustered) {
+  const argument_rules rules{
+      .positionals = {"FILE"},
+      .options = {force_option, quiet_option, json_option, {.name = "--to", .takes_value = true, .short_name = 't'}}};
+  struct short_case {
+    std::vector<std::string> words;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::string error;
+    bool version = false;
+  };
+  for (const short_case& c : {
+           short_case{{"-f", "a"}, {{"--force", ""}}, ""},
+           short_case{{"a", "-fqj"}, {{"--force", ""}, {"--quiet", ""}, {"--json", ""}}, ""},
+           short_case{{"-q", "a", "-f"}, {{"--force", ""}, {"--quiet", ""}}, ""},
+           short_case{{"-tmulti", "a"}, {{"--to", "multi"}}, ""},
+           short_case{{"-ft", "multi", "a"}, {{"--force", ""}, {"--to", "multi"}}, ""},
+           short_case{{"a", "-t"}, {}, "-t needs a value"},
+           short_case{{"-fx", "a"}, {}, "unknown option -x"},
+           short_case{{"-F", "a"}, {}, "unknown option -F"},
+           short_case{{"-r", "a"}, {}, "unknown option -r"},
+           short_case{{"a", "-V"}, {}, "", true},
+           short_case{{"-fV"}, {{"--force", ""}}, "FILE is missing", true},
+           short_case{{"a", "--version"}, {}, "", true},
+           short_case{{"--", "-f"}, {}, ""},
+       }) {
+    const parsed_arguments p = parse_arguments(c.words, rules);
+    std::string typed;
+    for (const std::string& w : c.words) typed += w + " ";
+    EXPECT_EQ(p.error, c.error) << typed;
+    EXPECT_EQ(p.version, c.version) << typed;
+    if (!c.error.empty() && !c.version) continue;
+    EXPECT_EQ(p.options.size(), c.options.size()) << typed;
+    for (const auto& [name, value] : c.options) {
+      ASSERT_TRUE(p.has(name)) << typed << name;
+      EXPECT_EQ(p.options.at(name), value) << typed << name;
+    }
+  }
+  EXPECT_EQ(parse_arguments(std::vector<std::string>{"--", "-f"}, rules).positionals, std::vector<std::string>{"-f"});
+}
+
+}  // namespace
+}  // namespace k1

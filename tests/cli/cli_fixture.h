@@ -58,6 +58,9 @@ struct cli_fixture : ::testing::Test {
   virtual_clock time;
   headless_host waits{time};
   bool progress_shown = false;
+  // What `help` and -V print; the program gives its own, which the
+  // end-to-end tests check.
+  program_texts texts{"Usage: k1tonquill (the program's help)\n", "k1tonquill (its version)\n"};
 
   // `words` as typed after the program name, the subcommand first.
   command_result run(const std::vector<std::string>& words) {
@@ -75,6 +78,7 @@ struct cli_fixture : ::testing::Test {
     c.progress_shown = progress_shown;
     c.in = &standard_input;
     c.output_is_terminal = stdout_is_terminal;
+    c.texts = texts;
     const int status = run_subcommand(*s, std::span<const std::string>(words).subspan(1), c);
     return {status, out.text, err.text};
   }

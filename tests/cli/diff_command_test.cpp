@@ -43,7 +43,7 @@ TEST_F(diff_command, lists_each_differing_slot_with_both_names_and_exits_1) {
   EXPECT_EQ(r.out,
             "I:C-5  Oboe        Oboe\n"
             "i:A-2  Big Brass   Renamed\n"
-            "M:D-8  Finale      Pad+Bell\n");
+            "MI:D-8  Finale      Pad+Bell\n");
 }
 
 TEST_F(diff_command, trouble_exits_2) {

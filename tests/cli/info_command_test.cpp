@@ -113,7 +113,7 @@ TEST_F(info_command, text_names_the_bank_then_a_patch_a_line) {
   EXPECT_EQ(lines[1].size(), 7u + 10u + 4u);
   EXPECT_EQ(lines[1].substr(17), "  ok");
   EXPECT_EQ(lines[33].substr(0, 7), "e:A-1  ");
-  EXPECT_EQ(lines[96].substr(0, 7), "M:D-8  ");
+  EXPECT_EQ(lines[96].substr(0, 8), "ME:D-8  ");
 }
 
 TEST_F(info_command, a_file_that_is_no_bank_fails_in_one_line) {

@@ -177,7 +177,7 @@ TEST_F(adding, files_that_are_not_banks_are_skipped_with_a_line_each_and_the_res
                        "k1tonquill: " + (dir.path() / "folder").string() +
                        ": is a directory (add --recursive to walk it)\n" + "k1tonquill: " + text +
                        ": not a K1 bank file (skipped)\n" + "k1tonquill: " + bad +
-                       ": patch i A-3 is damaged (its checksum is wrong) (skipped)\n" + "k1tonquill: " + cut +
+                       ": patch i:A-3 is damaged (its checksum is wrong) (skipped)\n" + "k1tonquill: " + cut +
                        ": not a K1 bank file (skipped)\n");
   catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
   EXPECT_EQ(cat.patch_count(), 32);
@@ -383,7 +383,8 @@ TEST_F(adding, a_syx_file_that_import_refuses_is_skipped_with_imports_line) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "k1tonquill: " + two_blocks +
                        ": found 2 K1 block dumps (M, I); a bank is one block, or I, i and M of one memory (skipped)\n" +
-                       "k1tonquill: " + damaged + ": M:A-1 in the block dump at byte 6 fails its checksum (skipped)\n");
+                       "k1tonquill: " + damaged +
+                       ": MI:A-1 in the block dump at byte 6 fails its checksum (skipped)\n");
 }
 
 TEST_F(adding, a_recursive_walk_takes_syx_files_in_any_case) {

@@ -20,12 +20,12 @@ TEST_F(listing, a_search_finds_a_part_of_a_name_in_any_case_and_lists_by_name) {
 
   const command_result r = run({"list", "--search", "pIaNo"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "     3  single  E.Piano     " + a + " I A-3\n" +
-                   "     2  single  piano roll  " + a + " I A-2\n" +
-                   "     1  single  Warm PIANO  " + a + " I A-1\n");
+  EXPECT_EQ(r.out, "     3  single  E.Piano     " + a + " I:A-3\n" +
+                   "     2  single  piano roll  " + a + " I:A-2\n" +
+                   "     1  single  Warm PIANO  " + a + " I:A-1\n");
   // A blank is part of the text searched for.
   const command_result blank = run({"list", "--search=a n"});
-  EXPECT_EQ(blank.out, "     4  single  Pia no      " + a + " I A-4\n");
+  EXPECT_EQ(blank.out, "     4  single  Pia no      " + a + " I:A-4\n");
   EXPECT_EQ(run({"list", "--search", "nothing like it"}).out, "");
 }
 
@@ -34,10 +34,10 @@ TEST_F(listing, the_kind_filter_keeps_singles_or_multis) {
   const std::string m = write("M.K1", bank_file_of(0, 0x40, named_records("Same", patch_kind::multi, 1)));
   ASSERT_EQ(run({"add", s, m}).status, 0);
   const command_result multis = run({"list", "--kind", "multi", "--search", "same 3"});
-  EXPECT_EQ(multis.out, "    35  multi   Same 3      " + m + " M A-3\n" +
-                        "    62  multi   Same 30     " + m + " M D-6\n" +
-                        "    63  multi   Same 31     " + m + " M D-7\n" +
-                        "    64  multi   Same 32     " + m + " M D-8\n");
+  EXPECT_EQ(multis.out, "    35  multi   Same 3      " + m + " M:A-3\n" +
+                        "    62  multi   Same 30     " + m + " M:D-6\n" +
+                        "    63  multi   Same 31     " + m + " M:D-7\n" +
+                        "    64  multi   Same 32     " + m + " M:D-8\n");
   const command_result bad = run({"list", "--kind", "all"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "k1tonquill: library list: --kind is single or multi, not all (see k1tonquill library list --help)\n");
@@ -87,7 +87,7 @@ TEST_F(listing, control_bytes_are_question_marks_in_a_line_and_escaped_in_json) 
 
   const command_result line = run({"list", "--search", "bell"});
   EXPECT_EQ(line.status, 0) << line.err;
-  EXPECT_EQ(line.out, "     1  single  Bell??[2J   " + shown_a + " I A-1\n");
+  EXPECT_EQ(line.out, "     1  single  Bell??[2J   " + shown_a + " I:A-1\n");
   const command_result json = run({"list", "--json", "--search", "bell"});
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out,

@@ -88,13 +88,15 @@ TEST_F(patch_commands, a_bad_slot_or_name_is_a_usage_error_and_changes_nothing) 
   };
   for (const row& r : std::vector<row>{
            {{"rename", "all.k1", "A-1", "Piano"},
-            "k1tonquill: all.k1: an All Data bank: the slot needs its bank (I, i, M), as in I:A-1\n"},
-           {{"rename", "all.k1", "E:A-1", "Piano"}, "k1tonquill: all.k1: holds banks I, i, M, not E\n"},
+            "k1tonquill: all.k1: an All Data bank: the slot needs its bank (I, i, MI), as in I:A-1\n"},
+           {{"rename", "all.k1", "E:A-1", "Piano"}, "k1tonquill: all.k1: holds banks I, i, MI, not E\n"},
            {{"rename", "single.k1", "I:A-1", "Piano"}, "k1tonquill: single.k1: holds bank i, not I\n"},
            {{"rename", "all.k1", "i:a-1", "Piano"},
-            "k1tonquill: \"i:a-1\" is no slot: [B:]L-N, B one of I i E e M, L A to D, N 1 to 8 (I:A-1, B-4)\n"},
+            "k1tonquill: \"i:a-1\" is no slot: [B:]L-N, B one of I i E e MI ME (or M), L A to D, N 1 to 8 (I:A-1, "
+            "B-4)\n"},
            {{"rename", "all.k1", "I:E-1", "Piano"},
-            "k1tonquill: \"I:E-1\" is no slot: [B:]L-N, B one of I i E e M, L A to D, N 1 to 8 (I:A-1, B-4)\n"},
+            "k1tonquill: \"I:E-1\" is no slot: [B:]L-N, B one of I i E e MI ME (or M), L A to D, N 1 to 8 (I:A-1, "
+            "B-4)\n"},
            {{"rename", "all.k1", "I:A-1", "Eleven Char"},
             "k1tonquill: \"Eleven Char\" is no patch name: printable ASCII, at most 10 characters\n"},
            {{"rename", "all.k1", "I:A-1", "Pian\xC3\xB6"},
@@ -103,9 +105,9 @@ TEST_F(patch_commands, a_bad_slot_or_name_is_a_usage_error_and_changes_nothing) 
             "k1tonquill: \"Pi?[2J\" is no patch name: printable ASCII, at most 10 characters\n"},
            {{"rename", "all.k1", "I:A-1"}, "k1tonquill: rename: NAME is missing (see k1tonquill rename --help)\n"},
            {{"copy", "all.k1", "I:A-1", "all.k1", "M:A-1"},
-            "k1tonquill: a Single patch (I:A-1) cannot go into a Multi bank (M:A-1)\n"},
+            "k1tonquill: a Single patch (I:A-1) cannot go into a Multi bank (MI:A-1)\n"},
            {{"copy", "all.k1", "M:A-1", "single.k1", "B-1"},
-            "k1tonquill: a Multi patch (M:A-1) cannot go into a Single bank (i:B-1)\n"},
+            "k1tonquill: a Multi patch (MI:A-1) cannot go into a Single bank (i:B-1)\n"},
            {{"copy", "all.k1", "I:A-1", "single.k1"},
             "k1tonquill: copy: SLOT is missing (see k1tonquill copy --help)\n"},
        }) {

@@ -89,5 +89,90 @@ TEST(command_line_conventions, a_file_name_with_a_leading_dash_goes_after_the_do
   EXPECT_NE(r.err.find("needs a terminal"), std::string::npos) << r.err;
 }
 
+// Every command as typed, the library's under "library".
+std::vector<std::vector<std::string>> every_command() {
+  std::vector<std::vector<std::string>> all;
+  for (const subcommand& s : subcommands()) {
+    all.push_back({std::string(s.name)});
+    if (s.commands == nullptr) continue;
+    for (const subcommand& inner : *s.commands) all.push_back({std::string(s.name), std::string(inner.name)});
+  }
+  return all;
+}
+
+TEST(command_line_conventions, the_version_after_any_command_is_the_programs_version) {
+  for (const std::vector<std::string>& command : every_command()) {
+    for (const char* option : {"-V", "--version"}) {
+      std::vector<std::string> arguments = command;
+      arguments.push_back(option);
+      const finished_run r = run_program(arguments);
+      EXPECT_EQ(r.status, 0) << shown(arguments) << "\n" << r.err;
+      EXPECT_EQ(r.out, version_text()) << shown(arguments);
+      EXPECT_EQ(r.err, "") << shown(arguments);
+    }
+  }
+}
+
+TEST(command_line_conventions, help_prints_the_programs_help_or_a_commands_own) {
+  const finished_run all = run_program({"help"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.out, usage_text(subcommands_help()));
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"receive"}, {"library", "add"}}) {
+    std::vector<std::string> asked = {"help"};
+    asked.insert(asked.end(), command.begin(), command.end());
+    std::vector<std::string> own = command;
+    own.push_back("--help");
+    const finished_run r = run_program(asked);
+    EXPECT_EQ(r.status, 0) << shown(asked);
+    EXPECT_EQ(r.out, run_program(own).out) << shown(asked);
+    EXPECT_EQ(r.out.rfind("Usage: k1tonquill" + shown(command) + " ", 0), 0u) << r.out;
+  }
+}
+
+// A first word that is plainly a command mistyped ends with one line;
+// anything else that is no command stays the full screen's, which needs a
+// terminal: the command-line send's S and s and every word beginning with
+// s, other cases, words three edits from every command.
+TEST(command_line_conventions, a_mistyped_command_names_the_commands_meant_and_ends_with_2) {
+  struct mistake {
+    std::string typed;
+    std::string meant;
+  };
+  for (const mistake& m :
+       {mistake{"recieve", "'receive'"}, mistake{"ifno", "'info'"}, mistake{"libary", "'library'"},
+        mistake{"hlep", "'help'"}, mistake{"indo", "'info' or 'undo'"}, mistake{"port", "'export', 'import' or 'put'"},
+        mistake{"expotr", "'export'"}, mistake{"rceive", "'receive'"}}) {
+    const finished_run r = run_program({m.typed, "all", "x.K1"});
+    EXPECT_EQ(r.status, 2) << m.typed;
+    EXPECT_EQ(r.out, "") << m.typed;
+    EXPECT_EQ(r.err,
+              "k1tonquill: '" + m.typed + "' is not a command; did you mean " + m.meant + "? (see k1tonquill help)\n");
+  }
+  for (const char* full_screen : {"sned", "s", "S", "sedn", "Recieve", "RECIEVE", "infoxyz", "info2", "re-ceive"}) {
+    const finished_run r = run_program({full_screen, "x.K1"});
+    EXPECT_EQ(r.status, 1) << full_screen;
+    EXPECT_NE(r.err.find("needs a terminal"), std::string::npos) << full_screen << ": " << r.err;
+  }
+}
+
+// Nothing that prints dies of SIGPIPE: a pipe nobody reads is a failed
+// write, status 1 and nothing on stderr.
+TEST(command_line_conventions, help_and_version_into_a_closed_pipe_end_with_1_not_by_sigpipe) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{{"--help"},
+                                                                                         {"-h"},
+                                                                                         {"--version"},
+                                                                                         {"--emulate", "-h"},
+                                                                                         {"help"},
+                                                                                         {"help", "receive"},
+                                                                                         {"info", "--help"},
+                                                                                         {"library", "add", "--help"},
+                                                                                         {"info", "-V"},
+                                                                                         {"library", "--help"}}) {
+    const finished_run r = run_into_closed_pipe(built_program().string(), arguments);
+    EXPECT_EQ(r.status, 1) << shown(arguments);
+    EXPECT_EQ(r.err, "") << shown(arguments);
+  }
+}
+
 }  // namespace
 }  // namespace k1::testing

@@ -59,10 +59,9 @@ std::optional<int> wait_for_end(pid_t pid) {
   return 128 + WTERMSIG(raw);
 }
 
-}  // namespace
-
-finished_run run_to_end(const std::string& program, const std::vector<std::string>& arguments,
-                        const std::vector<std::string>& environment) {
+// Standard output into `stdout_fd` when it is one, else caught in a file.
+finished_run spawn_to_end(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment, int stdout_fd) {
   std::string pattern = (std::filesystem::temp_directory_path() / "k1run-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return {};
   const std::filesystem::path dir = pattern;
@@ -78,7 +77,11 @@ finished_run run_to_end(const std::string& program, const std::vector<std::strin
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (stdout_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
   const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
@@ -90,6 +93,23 @@ finished_run run_to_end(const std::string& program, const std::vector<std::strin
   run.err = read_whole(err_path);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+  return run;
+}
+
+}  // namespace
+
+finished_run run_to_end(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment) {
+  return spawn_to_end(program, arguments, environment, -1);
+}
+
+finished_run run_into_closed_pipe(const std::string& program, const std::vector<std::string>& arguments) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return {};
+  // Nobody will ever read: the first write meets a pipe without a reader.
+  close(ends[0]);
+  finished_run run = spawn_to_end(program, arguments, {}, ends[1]);
+  close(ends[1]);
   return run;
 }
 

@@ -18,6 +18,11 @@ struct finished_run {
 finished_run run_to_end(const std::string& program, const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environment = {});
 
+// The same with standard output a pipe whose reading end is closed, as
+// `k1tonquill ... | true` leaves it once true has ended; its `out` is empty.
+// A program ended by a signal has the status 128 + the signal.
+finished_run run_into_closed_pipe(const std::string& program, const std::vector<std::string>& arguments);
+
 // The lines of a text, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);
 

@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return join({factory_block(0, 0x00), factory_block(0, 0x20),
                                     with_bad_record(factory_block(0, 0x40), 31, 76)});
                      },
-                     "M:D-8 in the block dump at byte 5650 fails its checksum"},
+                     "MI:D-8 in the block dump at byte 5650 fails its checksum"},
         refusal_case{"two Single blocks", [] { return join({factory_block(0, 0x00), factory_block(0, 0x20)}); },
                      "found 2 K1 block dumps (I, i); a bank is one block, or I, i and M of one memory"},
         refusal_case{"three blocks of two memories",
