@@ -8,6 +8,8 @@
 #include "cli/catalogue_access.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
+#include "cli/sysex_files.h"
+#include "exchange/midi_file.h"
 #include "exchange/syx_import.h"
 #include "library/patch_source.h"
 #include "library/sqlite_transaction.h"
@@ -69,11 +71,11 @@ struct gathering {
 };
 
 // The bank file a file holds, by the bounded reader of its kind: a .syx
-// file as `import` reads it, its K1 block dumps one bank or the three of
-// All Data. Fails naming the file as shown.
+// file (or a Standard MIDI File) as `import` reads it, its K1 block dumps
+// one bank or the three of All Data. Fails naming the file as shown.
 std::vector<uint8_t> bank_file_in(file_system& files, const std::string& name) {
-  if (!is_syx_file_name(name)) return read_bank_file_bytes(files, name);
-  syx_import bank = bank_file_from_syx(read_syx_file(files, name));
+  if (!is_syx_file_name(name) && !is_midi_file_name(name)) return read_bank_file_bytes(files, name);
+  syx_import bank = bank_file_from_syx(read_sysex_file(files, name));
   if (bank.bank_file.empty()) fail_file(name, bank.problem);
   return std::move(bank.bank_file);
 }

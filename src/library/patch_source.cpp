@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "exchange/bank_layout.h"
+#include "exchange/midi_file.h"
 
 namespace k1 {
 namespace {
@@ -44,7 +45,7 @@ patch_source blocks_of_bank_file(std::span<const uint8_t> bytes) {
 }
 
 bool is_patch_file_name(const std::filesystem::path& path) {
-  return lower(path.extension().string()) == ".k1" || is_syx_file_name(path);
+  return lower(path.extension().string()) == ".k1" || is_syx_file_name(path) || is_midi_file_name(path.string());
 }
 
 bool is_syx_file_name(const std::filesystem::path& path) { return lower(path.extension().string()) == ".syx"; }
