@@ -15,6 +15,7 @@
 #include "exchange/bank_file.h"
 #include "exchange/bank_kinds.h"
 #include "exchange/k1_messages.h"
+#include "exchange/midi_file.h"
 #include "fuzz_support.h"
 #include "platform/bus/mpu401_card.h"
 #include "platform/links/emulated_k1.h"
@@ -361,6 +362,52 @@ void export_import_seeds() {
   write_seed("export_import", "single_with_a_bad_checksum.k1", damaged);
 }
 
+// Standard MIDI Files as export writes them from banks received from the
+// emulated K1, and as other sequencers lay them out: a tempo track first,
+// a block split over F7 continuations between notes, a file cut short.
+void midi_file_seeds() {
+  const auto midi_of = [](const bytes& bank_file) {
+    const std::optional<k1::bank_image> image = k1::read_bank_image(bank_file);
+    if (!image) std::fprintf(stderr, "no bank to write as a MIDI file\n");
+    return image ? k1::midi_file_from_bank(*image) : bytes{};
+  };
+  const bytes single = received_bank_file(k1::bank_kinds[1]);
+  const bytes multi = received_bank_file(k1::bank_kinds[7]);
+  const bytes all_data = midi_of(received_bank_file(k1::bank_kinds[0]));
+  write_seed("midi_file", "single_I_internal.mid", midi_of(single));
+  write_seed("midi_file", "multi_external.mid", midi_of(multi));
+  write_seed("midi_file", "all_data_internal.mid", all_data);
+  write_seed("midi_file", "cut_short.mid", bytes(all_data.begin(), all_data.begin() + 4000));
+
+  const auto big_endian = [](uint32_t n, int count) {
+    bytes out;
+    for (int i = count - 1; i >= 0; --i) out.push_back(uint8_t(n >> (8 * i)));
+    return out;
+  };
+  const auto chunk = [&](const char* type, const bytes& body) {
+    bytes out(type, type + 4);
+    const bytes length = big_endian(uint32_t(body.size()), 4);
+    out.insert(out.end(), length.begin(), length.end());
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  };
+  // The Single block in three pieces of 1024, 1024 and 776 bytes after F0.
+  const bytes block(single.begin(), single.end() - 1);
+  bytes events = {0x00, 0x90, 0x3C, 0x40, 0x60, 0x3C, 0x00, 0x00, 0xF0, 0x88, 0x00};
+  events.insert(events.end(), block.begin() + 1, block.begin() + 1025);
+  events.insert(events.end(), {0x10, 0x3E, 0x40, 0x00, 0xF7, 0x88, 0x00});
+  events.insert(events.end(), block.begin() + 1025, block.begin() + 2049);
+  events.insert(events.end(), {0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x00, 0xF7, 0x86, 0x08});
+  events.insert(events.end(), block.begin() + 2049, block.end());
+  events.insert(events.end(), {0x00, 0xF7, 0x02, 0xF3, 0x01, 0x00, 0xFF, 0x2F, 0x00});
+  const bytes tempo_track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
+  bytes format_1 = chunk("MThd", {0x00, 0x01, 0x00, 0x02, 0x00, 0x60});
+  for (const bytes& c : {chunk("MTrk", tempo_track), chunk("XFIH", {0x00, 0x01}), chunk("MTrk", events)}) {
+    format_1.insert(format_1.end(), c.begin(), c.end());
+  }
+  write_seed("midi_file", "format_1_split_block_with_notes.mid", format_1);
+}
+
 // Command lines as scripts type them: the first byte picks the command
 // (see command_words.cpp), each word ends with a 00 byte.
 void command_words_seeds() {
@@ -429,6 +476,7 @@ int main(int argc, char** argv) {
   syx_import_seeds();
   card_link_seeds();
   export_import_seeds();
+  midi_file_seeds();
   command_words_seeds();
   return 0;
 }

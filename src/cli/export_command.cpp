@@ -1,10 +1,11 @@
-// k1tonquill export FILE OUT.syx [--force]
+// k1tonquill export FILE OUT.syx|OUT.mid [--force]
 #include <optional>
 
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
 #include "cli/slot_argument.h"
+#include "cli/sysex_files.h"
 #include "exchange/syx_export.h"
 
 namespace k1 {
@@ -18,7 +19,7 @@ int run_export(command_context& c, const parsed_arguments& a) {
     fail_file(file, place_name(image, {failing->block, failing->index}) + " fails its checksum; nothing exported");
   }
   check_output(c, out, a.has("--force"));
-  write_output(c, out, syx_from_bank(image));
+  write_output(c, out, exported_bank(image, out));
   return exit_status::success;
 }
 

@@ -8,6 +8,8 @@
 #include "cli/catalogue_access.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
+#include "cli/sysex_files.h"
+#include "exchange/midi_file.h"
 #include "exchange/syx_import.h"
 #include "library/patch_source.h"
 #include "library/sqlite_transaction.h"
@@ -77,18 +79,19 @@ struct gathering {
 };
 
 // The bank file a file holds, by the bounded reader of its kind: a .syx
-// file as `import` reads it, its K1 block dumps one bank or the three of
-// All Data. Standard input is either: a bank file when its bytes are
-// exactly one bank, else a .syx. Fails naming the file as shown.
+// file (or a Standard MIDI File) as `import` reads it, its K1 block dumps
+// one bank or the three of All Data. Standard input is either: a bank
+// file when its bytes are exactly one bank, else a .syx. Fails naming the
+// file as shown.
 std::vector<uint8_t> bank_file_in(command_context& c, const std::string& name) {
   std::vector<uint8_t> bytes;
   if (is_standard_stream(name)) {
     bytes = read_input_bytes(c, name, longest_syx_file);
     if (bytes.size() <= longest_bank_file && read_bank_image(bytes)) return bytes;
-  } else if (!is_syx_file_name(name)) {
+  } else if (!is_syx_file_name(name) && !is_midi_file_name(name)) {
     return read_bank_file_bytes(c.files, name);
   } else {
-    bytes = read_syx_file(c.files, name);
+    bytes = read_sysex_file(c.files, name);
   }
   syx_import bank = bank_file_from_syx(bytes);
   if (bank.bank_file.empty()) fail_file(name, bank.problem);

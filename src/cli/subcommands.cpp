@@ -37,15 +37,16 @@ constexpr option_rule library_option{"--library", true, false, "the path of a ca
 // The commands of `k1tonquill library`.
 const std::vector<subcommand>& library_table() {
   static const std::vector<subcommand> all = {
-      {"add", "[--recursive] FILE...", "bank files and .syx files into the library",
+      {"add", "[--recursive] FILE...", "bank, .syx and .mid files into the library",
        {{"FILE"}, {{.name = "--recursive", .short_name = 'r'}, library_option}, true},
        "Takes in every patch of the bank files: a patch already in the library gets\n"
        "one more place, a new one is stored. A file added again with the same\n"
        "contents changes nothing; with other contents its places are replaced.\n"
        "A .syx file is read as import reads it: its K1 block dumps, one bank or\n"
-       "the three of All Data. With -r, --recursive a directory is walked for\n"
-       "*.K1 and *.syx files, without following links to directories. All files\n"
-       "go in one transaction: a run that is stopped leaves the library as it was.\n"
+       "the three of All Data; so is a Standard MIDI File (.mid). With\n"
+       "-r, --recursive a directory is walked for *.K1, *.syx and *.mid files,\n"
+       "without following links to directories. All files go in one\n"
+       "transaction: a run that is stopped leaves the library as it was.\n"
        "A file that is not a bank is skipped with a line on stderr, and the run\n"
        "ends with status 1. FILE - reads standard input, a bank file or a .syx,\n"
        "placed as \"(standard input)\".\n",
@@ -257,6 +258,10 @@ const std::vector<subcommand>& table() {
        "to the K1: one block, or the three of All Data, without the bank file's\n"
        "trailing byte. A bank with a record whose checksum fails is not exported.\n"
        "OUT.syx may be - for standard output, when that is no terminal.\n"
+       "An OUT whose name ends in .mid (in any case) is a Standard MIDI File a\n"
+       "sequencer plays to the K1: format 0, 480 ticks a quarter note at 120 a\n"
+       "minute, one System Exclusive event a block, a second of rest after each\n"
+       "block of All Data but the last.\n"
        "\n"
        "  -f, --force    replace an existing OUT.syx\n"
        "  -h, --help     print this text\n"
@@ -273,7 +278,9 @@ const std::vector<subcommand>& table() {
        "MIDI channel; other messages, and real-time bytes between and inside the\n"
        "dumps, are left out. Exactly one block dump gives that bank; the blocks I,\n"
        "i and M of one memory, in any order, give All Data. Each dump must be\n"
-       "whole and every record's checksum must hold.\n"
+       "whole and every record's checksum must hold. An IN whose name ends in\n"
+       ".mid (in any case) is a Standard MIDI File of format 0 or 1, read for\n"
+       "the System Exclusive events of its tracks (F7 continuations joined).\n"
        "IN.syx may be - for standard input.\n"
        "\n"
        "  -f, --force    replace an existing FILE\n"
@@ -354,7 +361,7 @@ const std::vector<subcommand>& table() {
        "it to the K1, F10 leaves.\n"
        "\n"
        "Commands:\n"
-       "  add [--recursive] FILE...     take in bank files (.K1) and .syx files\n"
+       "  add [--recursive] FILE...     take in bank files (.K1), .syx and .mid files\n"
        "  list [--search TEXT] [--kind single|multi] [--json]\n"
        "                                the patches, by name\n"
        "  build [--force] OUT.K1 ID...  a bank file of 32 patches of one kind\n"

@@ -5,6 +5,7 @@
 
 #include "exchange/bank_layout.h"
 #include "exchange/k1_slot.h"
+#include "exchange/midi_file.h"
 
 namespace k1 {
 namespace {
@@ -46,7 +47,7 @@ patch_source blocks_of_bank_file(std::span<const uint8_t> bytes) {
 }
 
 bool is_patch_file_name(const std::filesystem::path& path) {
-  return lower(path.extension().string()) == ".k1" || is_syx_file_name(path);
+  return lower(path.extension().string()) == ".k1" || is_syx_file_name(path) || is_midi_file_name(path.string());
 }
 
 bool is_syx_file_name(const std::filesystem::path& path) { return lower(path.extension().string()) == ".syx"; }

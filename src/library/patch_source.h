@@ -34,7 +34,7 @@ struct patch_source {
 patch_source blocks_of_bank_file(std::span<const uint8_t> bytes);
 
 // Whether a directory walk takes a file of this name: the extensions a
-// bank of patches comes in (.K1, .syx), in any case.
+// bank of patches comes in (.K1, .syx, .mid), in any case.
 bool is_patch_file_name(const std::filesystem::path& path);
 // A .syx file by its name, in any case: K1 block dumps among other messages.
 bool is_syx_file_name(const std::filesystem::path& path);
