@@ -11,6 +11,7 @@
 #include "cli/write_journal.h"
 #include "exchange/bank_file.h"
 #include "exchange/patch_exchange.h"
+#include "platform/pc/deferred_ending.h"
 
 namespace k1 {
 namespace {
@@ -46,6 +47,23 @@ k1_slot audition_slot(const parsed_arguments& a, const patch_to_send& patch) {
   return slot;
 }
 
+// The slot's own patch put back, the journal told; a second signal
+// meanwhile leaves the undo named on standard error.
+std::string write_back(k1_station& station, write_journal& journal, deferred_ending& ending, const k1_slot& at,
+                       const std::vector<uint8_t>& own, const journaled_write& wrote) {
+  const std::string undo_hint =
+      wrote.entry != 0 ? "; k1tonquill undo " + std::to_string(wrote.entry) + " restores it" : "";
+  ending.set_last_words("k1tonquill: " + k1_slot_text(at) + ": its own patch not written back: stopped" + undo_hint);
+  const send_result back = put_patch(station.mpu(), station.m(), at, own);
+  station.drain_link();
+  if (back.outcome != send_outcome::written) {
+    fail_file(k1_slot_text(at), "its own patch not written back: " + message_line(send_report(back)) + undo_hint);
+  }
+  journal.mark_undone(wrote.entry);
+  ending.set_last_words("");
+  return record_name_text(own) + " written back";
+}
+
 }  // namespace
 
 int run_audition(command_context& c, const parsed_arguments& a) {
@@ -64,22 +82,29 @@ int run_audition(command_context& c, const parsed_arguments& a) {
   k1_station station(c, choice);
   // The slot's own patch is needed to write it back, journal or not.
   const std::vector<uint8_t> own = fetch_slot(station, at);
-  const journaled_write wrote = write_patch_journaled(station, journal, at, patch.record, patch.name, own);
-  play_audition(station.mpu(), station.m(), at, chord);
-  if (a.has("--keep")) {
-    c.out.write(k1_slot_text(at) + ": " + patch.name + " played and kept\n");
+  // From the first write on, a signal ends the audition only once the
+  // slot has its own patch back.
+  deferred_ending ending;
+  const auto signalled = [&] { return ending.pending_signal() != 0; };
+  try {
+    const journaled_write wrote = write_patch_journaled(station, journal, at, patch.record, patch.name, own);
+    if (!signalled()) play_audition(station.mpu(), station.m(), at, chord, signalled);
+    if (a.has("--keep") && !signalled()) {
+      c.out.write(k1_slot_text(at) + ": " + patch.name + " played and kept\n");
+      return exit_status::success;
+    }
+    const std::string back = write_back(station, journal, ending, at, own, wrote);
+    if (signalled()) {
+      write_failure(c, k1_slot_text(at) + ": audition stopped by a signal; " + back);
+      return signal_exit_status(ending.pending_signal());
+    }
+    c.out.write(k1_slot_text(at) + ": " + patch.name + " played; " + back + "\n");
     return exit_status::success;
+  } catch (const command_failure& f) {
+    if (!signalled()) throw;
+    write_failure(c, f.what());
+    return signal_exit_status(ending.pending_signal());
   }
-  const send_result back = put_patch(station.mpu(), station.m(), at, own);
-  station.drain_link();
-  if (back.outcome != send_outcome::written) {
-    std::string line = "its own patch not written back: " + message_line(send_report(back));
-    if (wrote.entry != 0) line += "; k1tonquill undo " + std::to_string(wrote.entry) + " restores it";
-    fail_file(k1_slot_text(at), line);
-  }
-  journal.mark_undone(wrote.entry);
-  c.out.write(k1_slot_text(at) + ": " + patch.name + " played; " + record_name_text(own) + " written back\n");
-  return exit_status::success;
 }
 
 }  // namespace k1

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/files/unfinished_saves.h"
+#include "platform/pc/deferred_ending.h"
 
 namespace k1 {
 namespace {
@@ -23,6 +24,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the
 std::array<line_slot, 8> lines;
 
 void on_ending_signal(int sig) {
+  if (note_deferred_ending(sig)) return;
   remove_unfinished_saves();
   for (line_slot& s : lines) {
     const int fd = s.fd.load();
