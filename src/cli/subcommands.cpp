@@ -139,7 +139,9 @@ const std::vector<subcommand>& table() {
       {"fetch",
        "K1SLOT OUT.syx [--force]",
        "one patch from the K1 into a .syx file",
-       {.positionals = {"K1SLOT", "OUT.syx"}, .options = {{"--force"}, midi_option, emulate_option}, .optional_from = 1},
+       {.positionals = {"K1SLOT", "OUT.syx"},
+        .options = {{"--force"}, midi_option, emulate_option},
+        .optional_from = 1},
        "Asks the K1 for the patch in one of its slots, checks its record as a\n"
        "receive does (asked for once more when its checksum fails) and saves its\n"
        "one-patch dump, F0 to F7 as it came without real-time bytes, as OUT.syx.\n"
@@ -174,13 +176,13 @@ const std::vector<subcommand>& table() {
        "hear a patch in a slot of the K1",
        {.positionals = {"FILE", "SLOT"},
         .options = {{"--at", true},
-         {"--channel", true},
-         {"--hold", true},
-         {"--keep"},
-         catalogue_option,
-         no_backup_option,
-         midi_option,
-         emulate_option},
+                    {"--channel", true},
+                    {"--hold", true},
+                    {"--keep"},
+                    catalogue_option,
+                    no_backup_option,
+                    midi_option,
+                    emulate_option},
         .optional_from = 1},
        "Writes the patch (as put takes it) into an internal slot of the K1,\n"
        "selects that slot with a program change, plays a chord (notes 60, 64, 67)\n"
@@ -197,7 +199,12 @@ const std::vector<subcommand>& table() {
        "  --no-backup         write without a journal\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
-       "  -h, --help          print this text\n",
+       "  -h, --help          print this text\n"
+       "\n"
+       "A signal (Ctrl-C, SIGTERM, SIGHUP) once the patch is written stops the\n"
+       "chord and writes the slot's own patch back before the command ends with\n"
+       "128 + the signal's number; a second signal ends it at once, and the line it\n"
+       "leaves names the undo that restores the slot.\n",
        exit_status::failed,
        run_audition},
       {"undo",
@@ -320,8 +327,11 @@ const std::vector<subcommand>& table() {
        "Exit status, as diff(1): 0 when every patch is the same, 1 when some\n"
        "differ, 2 for trouble (a file that is no bank, banks of two kinds, a\n"
        "usage error, a failed write).\n",
-       exit_status::usage, run_diff},
-      {"library", "[--library PATH] [COMMAND ...]", "the patch library; alone, its browser",
+       exit_status::usage,
+       run_diff},
+      {"library",
+       "[--library PATH] [COMMAND ...]",
+       "the patch library; alone, its browser",
        {{}, {library_option, midi_option, emulate_option}, false, true},
        "Usage: k1tonquill library [--library PATH] [--midi PORT | --emulate[=OPTIONS]]\n"
        "       k1tonquill library [--library PATH] COMMAND [ARGUMENTS]\n"
@@ -345,7 +355,9 @@ const std::vector<subcommand>& table() {
        "\n"
        "Exit status: 0 done, 1 a file or the catalogue failed, 2 a usage error.\n"
        "Each command prints its own help with -h or --help.\n",
-       exit_status::failed, run_library_browser, &library_table()},
+       exit_status::failed,
+       run_library_browser,
+       &library_table()},
   };
   return all;
 }
