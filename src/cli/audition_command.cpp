@@ -1,8 +1,8 @@
 // k1tonquill audition FILE [SLOT] [--at K1SLOT] [--channel N] [--hold MS] [--keep]
-#include <charconv>
 #include <optional>
 #include <string>
 
+#include "cli/audition_options.h"
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "cli/k1_slot_argument.h"
@@ -21,28 +21,9 @@ constexpr long longest_hold_ms = 10000;
 constexpr long default_hold_ms = 1500;
 constexpr double ms_per_second = 1000.0;
 
-long number_option(const parsed_arguments& a, const std::string& name, long low, long high, long otherwise,
-                   const std::string& what) {
-  const auto given = a.options.find(name);
-  if (given == a.options.end()) return otherwise;
-  const std::string& text = given->second;
-  long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-    fail_usage(name + " " + text + ": " + what);
-  }
-  return value;
-}
-
-// The slot the patch is played from: a program change selects the
-// internal memory alone, so only its slots can be heard.
+// The slot the patch is played from.
 k1_slot audition_slot(const parsed_arguments& a, const patch_to_send& patch) {
-  const auto at = a.options.find("--at");
-  const k1_slot slot =
-      at != a.options.end() ? k1_slot_from_argument(at->second) : *parse_k1_slot(patch.multi ? "MI:D-8" : "i:D-8");
-  if (slot.memory_byte != internal_memory) {
-    fail_usage("--at " + k1_slot_text(slot) + ": a program change selects the internal memory: I:, i: or MI:");
-  }
+  const k1_slot slot = audition_at_of(a).value_or(default_audition_slot(patch.multi));
   check_patch_fits(patch, slot);
   return slot;
 }
@@ -71,11 +52,10 @@ int run_audition(command_context& c, const parsed_arguments& a) {
       a.positionals.size() > 1 ? std::optional<std::string>(a.positionals[1]) : std::nullopt;
   const patch_to_send patch = patch_from_file(c.files, a.positionals[0], slot);
   const k1_slot at = audition_slot(a, patch);
-  const audition_chord chord{
-      .midi_channel = uint8_t(number_option(a, "--channel", 1, 16, 1, "a MIDI channel from 1 to 16") - 1),
-      .hold_seconds = double(number_option(a, "--hold", shortest_hold_ms, longest_hold_ms, default_hold_ms,
-                                           "milliseconds from 100 to 10000")) /
-                      ms_per_second};
+  const audition_chord chord{.midi_channel = audition_channel_of(a),
+                             .hold_seconds = double(number_option(a, "--hold", shortest_hold_ms, longest_hold_ms,
+                                                                  default_hold_ms, "milliseconds from 100 to 10000")) /
+                                             ms_per_second};
   const link_choice choice = link_choice_of(a);
   write_journal journal(c, a);
 

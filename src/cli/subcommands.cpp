@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 
+#include "cli/audition_options.h"
 #include "cli/commands.h"
 #include "cli/k1_station.h"
 #include "cli/printable_text.h"
@@ -332,14 +333,16 @@ const std::vector<subcommand>& table() {
       {"library",
        "[--library PATH] [COMMAND ...]",
        "the patch library; alone, its browser",
-       {{}, {library_option, midi_option, emulate_option}, false, true},
-       "Usage: k1tonquill library [--library PATH] [--midi PORT | --emulate[=OPTIONS]]\n"
+       {{}, {library_option, audition_at_option, audition_channel_option, midi_option, emulate_option}, false, true},
+       "Usage: k1tonquill library [--library PATH] [--at K1SLOT] [--channel N]\n"
+       "                          [--midi PORT | --emulate[=OPTIONS]]\n"
        "       k1tonquill library [--library PATH] COMMAND [ARGUMENTS]\n"
        "\n"
        "Every patch of the bank files added, stored once, with every place it was\n"
        "seen. Without a command the library opens in the browser: type to search,\n"
        "Insert marks 32 patches of one kind, F2 builds a bank file of them, F3 sends\n"
-       "it to the K1, F10 leaves.\n"
+       "it to the K1, Enter plays the patch under the light bar as audition does,\n"
+       "F10 leaves.\n"
        "\n"
        "Commands:\n"
        "  add [--recursive] FILE...     take in bank files (.K1) and .syx files\n"
@@ -352,6 +355,10 @@ const std::vector<subcommand>& table() {
        "  --library PATH  the catalogue file; by default\n"
        "                  $XDG_DATA_HOME/k1tonquill/library.sqlite\n"
        "                  (~/.local/share/k1tonquill/library.sqlite)\n"
+       "  --at K1SLOT     where Enter plays a patch: I:, i: or MI:; by default i:D-8\n"
+       "                  for a Single, MI:D-8 for a Multi. The first Enter fetches\n"
+       "                  what that slot holds; leaving writes it back.\n"
+       "  --channel N     the MIDI channel Enter plays on, 1 (the default) to 16\n"
        "\n"
        "Exit status: 0 done, 1 a file or the catalogue failed, 2 a usage error.\n"
        "Each command prints its own help with -h or --help.\n",
