@@ -45,6 +45,23 @@ k1_server::span k1_server::current() const {
   return span_;
 }
 
+void k1_server::note_channel_bytes(const uint8_t* bytes, size_t n, double t) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t b = bytes[i];
+    if (b >= 0xF8) continue;  // real time, inside a message or not
+    if (b == 0xF0) {
+      in_sysex_ = true;
+      continue;
+    }
+    if (in_sysex_ && b < 0x80) continue;
+    in_sysex_ = false;
+    if ((b & 0xF0) == 0x90 && span_.first_note_in == 0) {
+      span_.first_note_in = t;
+      span_.out_before_note = span_.last_out;
+    }
+  }
+}
+
 void k1_server::serve() {
   uint8_t buffer[4096];
   while (!stop_) {
@@ -58,19 +75,16 @@ void k1_server::serve() {
     ppoll(&p, 1, &limit, nullptr);
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
-      // Bytes read together came over the wire one after another, the last
-      // one whole by now: each goes to the synth with the time it started.
+      // Each byte is stamped when it is read: whole by then, its start one
+      // byte time before. A program that sends faster than the wire shows
+      // as such instead of being laid out at the wire's pace here.
       const double t = clock_.now();
-      double first = 0;
-      for (ssize_t i = 0; i < n; ++i) {
-        const double when = std::max(t - double(n - i) * byte_seconds, wire_in_);
-        wire_in_ = when + byte_seconds;
-        if (i == 0) first = when;
-        k1_.send(buffer[i], when);
-      }
+      for (ssize_t i = 0; i < n; ++i) k1_.send(buffer[i], t - byte_seconds);
       std::lock_guard lock(mutex_);
-      if (span_.bytes_in == 0) span_.first_in = first;
+      if (span_.bytes_in == 0) span_.first_in = t - byte_seconds;
+      span_.last_in = t;
       span_.bytes_in += long(n);
+      note_channel_bytes(buffer, size_t(n), t);
     }
     const size_t out = k1_.receive(clock_.now(), buffer, sizeof buffer);
     if (out > 0) {

@@ -101,10 +101,13 @@ int run_library_screen(const std::vector<std::string>& link_options,
 }
 
 // The door the library's commands open the browser through: on the full
-// screen's PC, sending what it builds with the Send flow.
-int open_library_browser(const std::vector<std::string>& link_options, k1::catalogue& cat) {
-  return run_library_screen(link_options,
-                            [&](k1::program& p) { return k1::run_library_browser(p, cat, k1::send_named_bank_file); });
+// screen's PC, sending what it builds with the Send flow and playing
+// where the options say.
+int open_library_browser(const k1::browser_start& start, k1::catalogue& cat) {
+  const k1::audition_place audition{.at = start.audition_at, .channel = start.audition_channel};
+  return run_library_screen(start.link_options, [&](k1::program& p) {
+    return k1::run_library_browser(p, cat, k1::send_named_bank_file, audition);
+  });
 }
 
 // A subcommand, or nothing when the first argument names none. The

@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "exchange/bank_layout.h"
+#include "exchange/patch_exchange.h"
 #include "kit/key_characters.h"
 #include "library/bank_builder.h"
 #include "library/catalogue_file.h"
+#include "mpu/mpu_probe.h"
 #include "platform/files/dos_error.h"
 #include "platform/machine/locked_save.h"
 #include "platform/screen/cp437.h"
@@ -35,6 +37,10 @@ constexpr int last_entry_column = 79;
 constexpr size_t bare_name_length = 7;
 constexpr size_t longest_search = 40;
 constexpr int message_width = 28;
+
+// As the start-up probe words a missing interface.
+constexpr const char* interface_missing_text = "      MPU co-processor            NOT FOUND";
+constexpr int16_t interface_missing_bottom_row = 18;
 
 constexpr list_area list_rows_area{1, panel_attribute};  // row 0 holds the column heads
 constexpr int places_shown = 5;
@@ -116,16 +122,17 @@ int16_t message_bottom_row(const std::string& text) {
 
 }  // namespace
 
-int run_library_browser(program& p, catalogue& cat, bank_sender send) {
-  library_browser browser(p, cat, std::move(send));
+int run_library_browser(program& p, catalogue& cat, bank_sender send, audition_place audition) {
+  library_browser browser(p, cat, std::move(send), audition);
   browser.run();
   return 0;
 }
 
-library_browser::library_browser(program& p, catalogue& cat, bank_sender send)
+library_browser::library_browser(program& p, catalogue& cat, bank_sender send, audition_place audition)
     : p_(p),
       cat_(cat),
       send_(std::move(send)),
+      audition_(audition),
       search_save_(1200),
       list_save_(1200),
       places_save_(1200),
@@ -157,7 +164,10 @@ void library_browser::run() {
       leave = !handle_key(key);
       searching = searching || search_ != before;
     }
-    if (leave) break;
+    if (leave) {
+      write_slots_back();
+      break;
+    }
     // Keys typed ahead filter once, for the text they leave.
     if (searching && search_ != before) {
       search_again();
@@ -299,6 +309,8 @@ bool library_browser::handle_key(const key_event& key) {
     build_bank();
   } else if (key.ch == 0 && key.scan == scan::f1 + 2) {
     send_built_bank();
+  } else if (key.ch == enter_character) {
+    audition_patch();
   } else if (move_in_list(view_, rows, key)) {
     draw_list();
     draw_places();
@@ -468,6 +480,81 @@ void library_browser::send_built_bank() {
   p_.kit.set_mouse_y_range(0, 199);
   p_.kit.show_mouse();
   if (!said.text.empty()) show_message(said.text, said.bottom_row);
+}
+
+bool library_browser::interface_found() {
+  // Probed once, as F3's Send flow does, whichever comes first.
+  if (!is_set(p_.st.mpu_present_flag) && find_mpu(p_.mpu)) p_.st.mpu_present_flag = true_flag;
+  if (is_set(p_.st.mpu_present_flag)) return true;
+  show_message(interface_missing_text, interface_missing_bottom_row);
+  return false;
+}
+
+library_browser::kept_slot* library_browser::keep_own_patch(const k1_slot& slot) {
+  const auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const kept_slot& k) { return k.slot == slot; });
+  if (kept != kept_.end()) return &*kept;
+  const patch_fetch_result fetched = fetch_patch(p_.mpu, p_.m, slot);
+  if (fetched.outcome != receive_outcome::received) {
+    const k1_message said = patch_fetch_report(fetched, slot);
+    show_message(said.text, said.bottom_row);
+    return nullptr;
+  }
+  kept_.push_back({.slot = slot, .own = fetched.record()});
+  return &kept_.back();
+}
+
+void library_browser::audition_patch() {
+  if (results_.empty()) return;
+  const patch_id id = results_[size_t(view_.current)];
+  const std::optional<patch_summary> s = cat_.summary(id);
+  const std::optional<std::vector<uint8_t>> record = cat_.record(id);
+  if (!s || !record) {
+    show_message("  The patch is gone!");
+    return;
+  }
+  const bool multi = s->kind == patch_kind::multi;
+  const k1_slot slot = audition_.at.value_or(default_audition_slot(multi));
+  if (slot.is_multi() != multi) {
+    show_message("  " + kind_plural(s->kind) + " play in " + (multi ? "MI:" : "I:, i:") + " only!");
+    return;
+  }
+  if (!interface_found()) return;
+  const std::string where = "  " + cp(s->name) + " in " + k1_slot_text(slot);
+  show_message(where + "...");
+  kept_slot* kept = keep_own_patch(slot);
+  if (kept == nullptr) return;
+  const send_result wrote = put_patch(p_.mpu, p_.m, slot, *record);
+  // Unanswered, the K1 may have written it all the same.
+  if (wrote.outcome != send_outcome::refused) kept->written = true;
+  if (wrote.outcome != send_outcome::written) {
+    const k1_message said = send_report(wrote);
+    show_message(said.text, said.bottom_row);
+    return;
+  }
+  play_audition(p_.mpu, p_.m, slot, {.midi_channel = audition_.channel});
+  show_message(where + " played");
+}
+
+void library_browser::write_slots_back() {
+  for (const kept_slot& k : kept_) {
+    if (!k.written) continue;
+    show_message("  " + k1_slot_text(k.slot) + " written back...");
+    const send_result back = put_patch(p_.mpu, p_.m, k.slot, k.own);
+    if (back.outcome == send_outcome::written) continue;
+    show_message("  " + k1_slot_text(k.slot) + " not written back:" + send_report(back).text);
+    wait_for_a_key();
+  }
+  kept_.clear();
+  close_message();
+}
+
+void library_browser::wait_for_a_key() {
+  p_.m.keys.flush();
+  for (;;) {
+    p_.m.pump();
+    if (p_.m.keys.take_key()) return;
+    p_.m.wait_for_input(never);
+  }
 }
 
 void library_browser::show_message(const std::string& text, int16_t bottom_row) {

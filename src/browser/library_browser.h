@@ -2,12 +2,17 @@
 // The patch library in the program's own look: the patches as a scrolling
 // list filtered as the user types, the places of the patch under the
 // light bar, marks for up to 32 patches of one kind, a bank file built
-// from them (F2) and sent to the K1 with the target menus (F3).
+// from them (F2) and sent to the K1 with the target menus (F3); Enter
+// plays the patch under the light bar in a slot of the K1, whose own patch
+// is kept in memory from the first Enter and written back on leaving.
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "exchange/exchange_report.h"
+#include "exchange/k1_slot.h"
 #include "kit/scrolling_list.h"
 #include "library/catalogue.h"
 #include "program/program.h"
@@ -18,13 +23,19 @@ namespace k1 {
 // returns what the flow ends with saying (an empty text for nothing).
 using bank_sender = std::function<k1_message(program&, const std::string& bank_file)>;
 
+// Where Enter plays the patch under the light bar.
+struct audition_place {
+  std::optional<k1_slot> at;  // unset: default_audition_slot of the patch's kind
+  uint8_t channel = 0;        // 0-15
+};
+
 // The browser on `cat` until F10, on a program started up to its probe;
 // the exit status. It closes every window it opens.
-int run_library_browser(program& p, catalogue& cat, bank_sender send);
+int run_library_browser(program& p, catalogue& cat, bank_sender send, audition_place audition = {});
 
 class library_browser {
  public:
-  library_browser(program& p, catalogue& cat, bank_sender send);
+  library_browser(program& p, catalogue& cat, bank_sender send, audition_place audition = {});
   ~library_browser();
   library_browser(const library_browser&) = delete;
   library_browser& operator=(const library_browser&) = delete;
@@ -36,6 +47,12 @@ class library_browser {
   const std::string& last_built() const { return last_built_; }
 
  private:
+  struct kept_slot {
+    k1_slot slot;
+    std::vector<uint8_t> own;
+    bool written = false;  // the K1 took a patch there, or may have
+  };
+
   void open_screen();
   void close_screen();
   void draw_all();
@@ -54,6 +71,13 @@ class library_browser {
   void toggle_mark(bool move_down);
   void build_bank();
   void send_built_bank();
+  void audition_patch();
+  bool interface_found();
+  // The slot's own patch, fetched at its first audition; null when the
+  // K1 did not give it (the message shown).
+  kept_slot* keep_own_patch(const k1_slot& slot);
+  void write_slots_back();
+  void wait_for_a_key();
   std::string ask(const std::string& text, bool flush_first);
   bool confirm_overwrite(const std::string& name);
 
@@ -66,6 +90,8 @@ class library_browser {
   program& p_;
   catalogue& cat_;
   bank_sender send_;
+  audition_place audition_;
+  std::vector<kept_slot> kept_;  // every slot an audition fetched
 
   std::string search_;  // CP437, as typed
   std::vector<patch_id> results_;

@@ -1,6 +1,8 @@
 #pragma once
 // What every subcommand runs with, and how it fails.
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "exchange/k1_slot.h"
 #include "platform/clock/clock.h"
 #include "platform/files/file_system.h"
 #include "platform/machine/host.h"
@@ -18,11 +21,19 @@ namespace k1 {
 class catalogue;
 struct busy_wait;
 
-// The library's browser on the full screen: the program built with the
-// link options (--midi PORT, --emulate[=OPTIONS]) as the full-screen run
-// builds it, the browser run on it over `cat`; its exit status. It prints
-// its own errors.
-using browser_door = std::function<int(const std::vector<std::string>& link_options, catalogue& cat)>;
+// What the library's browser starts with: the link options (--midi PORT,
+// --emulate[=OPTIONS]) as the full-screen run reads them, and where its
+// Enter plays the patch under the light bar.
+struct browser_start {
+  std::vector<std::string> link_options;
+  std::optional<k1_slot> audition_at;  // unset: the default slot of the patch's kind
+  uint8_t audition_channel = 0;        // 0-15
+};
+
+// The library's browser on the full screen: the program built as the
+// full-screen run builds it, the browser run on it over `cat`; its exit
+// status. It prints its own errors.
+using browser_door = std::function<int(const browser_start& start, catalogue& cat)>;
 
 namespace exit_status {
 constexpr int success = 0;

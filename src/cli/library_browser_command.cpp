@@ -1,9 +1,11 @@
-// k1tonquill library [--library PATH] [--midi PORT | --emulate[=OPTIONS]]:
+// k1tonquill library [--library PATH] [--at K1SLOT] [--channel N]
+// [--midi PORT | --emulate[=OPTIONS]]:
 // the library's browser, on the full screen main.cpp hands over.
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "cli/audition_options.h"
 #include "cli/catalogue_access.h"
 #include "cli/commands.h"
 
@@ -26,11 +28,13 @@ std::vector<std::string> link_options_of(const parsed_arguments& a) {
 
 int run_library_browser(command_context& c, const parsed_arguments& a) {
   const std::string path = catalogue_path_of("library", a);
+  const browser_start start{
+      .link_options = link_options_of(a), .audition_at = audition_at_of(a), .audition_channel = audition_channel_of(a)};
   if (!c.open_browser) fail_file("library", "the browser needs the full-screen program");
   return with_catalogue_failures(path, [&] {
     catalogue cat(open_catalogue(c, path, catalogue_use::read));
     try {
-      return c.open_browser(link_options_of(a), cat);
+      return c.open_browser(start, cat);
     } catch (const command_failure&) {
       throw;
     } catch (const library_error&) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 
+#include "cli/audition_options.h"
 #include "cli/commands.h"
 #include "cli/k1_station.h"
 #include "cli/near_names.h"
@@ -184,13 +185,13 @@ const std::vector<subcommand>& table() {
        "hear a patch in a slot of the K1",
        {.positionals = {"FILE", "SLOT"},
         .options = {{"--at", true},
-         {"--channel", true},
-         {"--hold", true},
-         {"--keep"},
-         catalogue_option,
-         no_backup_option,
-         midi_option,
-         emulate_option},
+                    {"--channel", true},
+                    {"--hold", true},
+                    {"--keep"},
+                    catalogue_option,
+                    no_backup_option,
+                    midi_option,
+                    emulate_option},
         .optional_from = 1},
        "Writes the patch (as put takes it) into an internal slot of the K1,\n"
        "selects that slot with a program change, plays a chord (notes 60, 64, 67)\n"
@@ -208,7 +209,12 @@ const std::vector<subcommand>& table() {
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
        "  -h, --help          print this text\n"
-       "  -V, --version       print the version\n",
+       "  -V, --version       print the version\n"
+       "\n"
+       "A signal (Ctrl-C, SIGTERM, SIGHUP) once the patch is written stops the\n"
+       "chord and writes the slot's own patch back before the command ends with\n"
+       "128 + the signal's number; a second signal ends it at once, and the line it\n"
+       "leaves names the undo that restores the slot.\n",
        exit_status::failed,
        run_audition},
       {"undo",
@@ -349,16 +355,21 @@ const std::vector<subcommand>& table() {
        "Exit status, as diff(1): 0 when every patch is the same, 1 when some\n"
        "differ, 2 for trouble (a file that is no bank, banks of two kinds, a\n"
        "usage error, a failed write).\n",
-       exit_status::usage, run_diff},
-      {"library", "[--library PATH] [COMMAND ...]", "the patch library; alone, its browser",
-       {{}, {library_option, midi_option, emulate_option}, false, true},
-       "Usage: k1tonquill library [--library PATH] [--midi PORT | --emulate[=OPTIONS]]\n"
+       exit_status::usage,
+       run_diff},
+      {"library",
+       "[--library PATH] [COMMAND ...]",
+       "the patch library; alone, its browser",
+       {{}, {library_option, audition_at_option, audition_channel_option, midi_option, emulate_option}, false, true},
+       "Usage: k1tonquill library [--library PATH] [--at K1SLOT] [--channel N]\n"
+       "                          [--midi PORT | --emulate[=OPTIONS]]\n"
        "       k1tonquill library [--library PATH] COMMAND [ARGUMENTS]\n"
        "\n"
        "Every patch of the bank files added, stored once, with every place it was\n"
        "seen. Without a command the library opens in the browser: type to search,\n"
        "Insert marks 32 patches of one kind, F2 builds a bank file of them, F3 sends\n"
-       "it to the K1, F10 leaves.\n"
+       "it to the K1, Enter plays the patch under the light bar as audition does,\n"
+       "F10 leaves.\n"
        "\n"
        "Commands:\n"
        "  add [--recursive] FILE...     take in bank files (.K1), .syx and .mid files\n"
@@ -371,6 +382,10 @@ const std::vector<subcommand>& table() {
        "  --library PATH  the catalogue file; by default\n"
        "                  $XDG_DATA_HOME/k1tonquill/library.sqlite\n"
        "                  (~/.local/share/k1tonquill/library.sqlite)\n"
+       "  --at K1SLOT     where Enter plays a patch: I:, i: or MI:; by default i:D-8\n"
+       "                  for a Single, MI:D-8 for a Multi. The first Enter fetches\n"
+       "                  what that slot holds; leaving writes it back.\n"
+       "  --channel N     the MIDI channel Enter plays on, 1 (the default) to 16\n"
        "\n"
        "Exit status: 0 done, 1 a file or the catalogue failed, 2 a usage error.\n"
        "Each command prints its own help with -h or --help, the version with -V\n"

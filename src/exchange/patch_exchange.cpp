@@ -84,6 +84,8 @@ send_result put_patch(mpu_driver& mpu, machine& m, const k1_slot& slot, std::spa
   return send_bank(mpu, m, request);
 }
 
+k1_slot default_audition_slot(bool multi) { return *parse_k1_slot(multi ? "MI:D-8" : "i:D-8"); }
+
 void silence_audition(mpu_driver& mpu, const audition_chord& chord) {
   for (const uint8_t note : chord_notes) {
     put_bytes(mpu, std::array<uint8_t, 3>{uint8_t(note_off | chord.midi_channel), note, 0});

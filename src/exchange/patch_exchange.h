@@ -40,6 +40,10 @@ struct audition_chord {
   uint8_t midi_channel = 0;
   double hold_seconds = 1.5;
 };
+// Where a patch is heard unless the user names a slot: the last of the
+// second Single bank, whose Singles a Multi seldom plays, and the last
+// Multi, which plays the K1's own Singles.
+k1_slot default_audition_slot(bool multi);
 // Selects an internal slot and sounds the chord; input that comes
 // meanwhile is read and dropped. `stop` is asked while the chord sounds:
 // true ends it at once, note offs sent.

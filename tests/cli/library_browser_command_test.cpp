@@ -28,8 +28,8 @@ TEST_F(browsing, the_door_gets_the_link_options_and_the_catalogue_and_its_status
     library_context l = context();
     std::vector<std::string> given;
     long long patches = -1;
-    l.open_browser = [&](const std::vector<std::string>& link_options, catalogue& cat) {
-      given = link_options;
+    l.open_browser = [&](const browser_start& start, catalogue& cat) {
+      given = start.link_options;
       patches = cat.patch_count();
       return 7;
     };
@@ -40,9 +40,47 @@ TEST_F(browsing, the_door_gets_the_link_options_and_the_catalogue_and_its_status
   }
 }
 
+TEST_F(browsing, the_door_gets_where_enter_plays_and_a_slot_it_cannot_play_never_opens_it) {
+  const struct {
+    std::vector<std::string> words;
+    std::optional<std::string> at;  // as k1_slot_text names it
+    uint8_t channel;
+  } cases[] = {
+      {{}, std::nullopt, 0},
+      {{"--at", "I:C-3", "--channel", "16"}, "I:C-3", 15},
+      {{"--at=MI:A-1"}, "MI:A-1", 0},
+      {{"--channel", "2"}, std::nullopt, 1},
+  };
+  for (const auto& c : cases) {
+    library_context l = context();
+    std::optional<browser_start> given;
+    l.open_browser = [&](const browser_start& start, catalogue&) {
+      given = start;
+      return 0;
+    };
+    const command_result r = run_with(l, c.words);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->audition_at ? std::optional(k1_slot_text(*given->audition_at)) : std::nullopt, c.at);
+    EXPECT_EQ(given->audition_channel, c.channel);
+  }
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--at", "E:A-1"}, std::vector<std::string>{"--at", "i:Z-9"},
+        std::vector<std::string>{"--channel", "0"}, std::vector<std::string>{"--channel", "17"}}) {
+    library_context l = context();
+    bool opened = false;
+    l.open_browser = [&](const browser_start&, catalogue&) {
+      opened = true;
+      return 0;
+    };
+    EXPECT_EQ(run_with(l, words).status, 2) << words[0] << " " << words[1];
+    EXPECT_FALSE(opened);
+  }
+}
+
 TEST_F(browsing, a_failure_of_the_full_screen_is_its_own_line_and_status_1) {
   library_context l = context();
-  l.open_browser = [](const std::vector<std::string>&, catalogue&) -> int {
+  l.open_browser = [](const browser_start&, catalogue&) -> int {
     throw std::runtime_error("the terminal: no such device");
   };
   const command_result r = run_with(l, {});
@@ -53,7 +91,7 @@ TEST_F(browsing, a_failure_of_the_full_screen_is_its_own_line_and_status_1) {
 TEST_F(browsing, words_that_are_no_command_and_no_link_option_never_open_it) {
   library_context l = context();
   bool opened = false;
-  l.open_browser = [&](const std::vector<std::string>&, catalogue&) {
+  l.open_browser = [&](const browser_start&, catalogue&) {
     opened = true;
     return 0;
   };

@@ -4,10 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tmux_session.h"
 
@@ -29,9 +33,14 @@ bool readable(int fd, int milliseconds) {
 }  // namespace
 
 k1emu_process::k1emu_process(const std::string& options) {
+  std::string log = (std::filesystem::temp_directory_path() / "k1emu-log-XXXXXX").string();
+  const int log_fd = mkstemp(log.data());
+  if (log_fd < 0) return;
+  close(log_fd);
+  log_ = log;
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return;
-  std::vector<std::string> args = {built_k1emu().string(), "--pty"};
+  std::vector<std::string> args = {built_k1emu().string(), "--pty", "--log", log_};
   if (!options.empty()) args.push_back("--options=" + options);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -75,6 +84,12 @@ k1emu_process::~k1emu_process() {
     }
   }
   if (out_ >= 0) close(out_);
+  if (!log_.empty()) unlink(log_.c_str());
+}
+
+std::vector<uint8_t> k1emu_process::channel_bytes() const {
+  std::ifstream in(log_, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<uint8_t> k1emu_process::fetch_block(uint8_t memory, uint8_t bank_start) const {

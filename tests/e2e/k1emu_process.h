@@ -27,6 +27,10 @@ class k1emu_process {
   // the device open.
   std::vector<uint8_t> fetch_block(uint8_t memory, uint8_t bank_start) const;
 
+  // Every byte the K1 received outside System Exclusive messages so far
+  // (program changes, notes), real-time bytes left out.
+  std::vector<uint8_t> channel_bytes() const;
+
   // The line settings of the device, as any program opening it finds them.
   std::optional<termios> device_mode() const;
   bool set_device_mode(const termios& mode) const;
@@ -35,6 +39,7 @@ class k1emu_process {
   pid_t pid_ = -1;
   int out_ = -1;
   std::string device_;
+  std::string log_;
 };
 
 }  // namespace k1::testing

@@ -1,5 +1,7 @@
 // The patch library's browser in a real terminal: search, mark, build a
 // bank, send it to the emulated K1 and read it back from the K1.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,6 +141,36 @@ TEST_F(library_browser_e2e, search_mark_build_and_send_a_bank_the_k1_then_holds)
   const bytes dump = k1->fetch_block(0x00, 0x00);
   ASSERT_EQ(dump.size(), 2825u);
   EXPECT_EQ(bytes(dump.begin() + 8, dump.end() - 1), bytes(expected.begin() + 8, expected.end() - 2));
+}
+
+// Enter plays Piano 3 in I:B-2 on channel 9; leaving gives the slot its
+// own patch back, so the K1 ends as it began.
+TEST_F(library_browser_e2e, enter_auditions_the_patch_where_asked_and_leaving_restores_the_slot) {
+  ASSERT_FALSE(dir.empty());
+  write("PIANOS.K1", bank("Piano", false, 1));
+  ASSERT_EQ(
+      std::system((library_words() + " add " + shell_quoted((dir / "PIANOS.K1").string()) + " > /dev/null").c_str()),
+      0);
+  k1 = std::make_unique<k1emu_process>();
+  ASSERT_FALSE(k1->device().empty());
+  const bytes before = k1->fetch_block(0x00, 0x00);
+  ASSERT_EQ(before.size(), 2825u);
+  session = std::make_unique<tmux_session>(
+      library_words() + " --at I:B-2 --channel 9 --midi " + shell_quoted(k1->device()), dir);
+  ASSERT_TRUE(shows("32 of 32 patches"));
+  session->text("piano 3");
+  ASSERT_TRUE(shows("4 of 32 patches"));
+  session->keys({"Enter"});
+  ASSERT_TRUE(shows("Piano 3 in I:B-2 played"));
+  const bytes played = {0xC8, 9, 0x98, 60, 100, 0x98, 64, 100, 0x98, 67, 100, 0x88, 60, 0, 0x88, 64, 0, 0x88, 67, 0};
+  // The K1 reads the last bytes a moment after the screen says so.
+  for (int tries = 0; tries < 500 && k1->channel_bytes().size() < played.size(); ++tries) usleep(20000);
+  EXPECT_EQ(k1->channel_bytes(), played);
+  session->keys({"F10"});
+  const std::optional<int> ended = session->wait_exit();
+  ASSERT_TRUE(ended.has_value()) << session->screen_text();
+  EXPECT_EQ(*ended, 0);
+  EXPECT_EQ(k1->fetch_block(0x00, 0x00), before);
 }
 
 TEST_F(library_browser_e2e, a_refused_catalogue_is_one_line_and_the_terminal_is_never_taken) {

@@ -59,14 +59,15 @@ std::optional<int> wait_for_end(pid_t pid) {
   return 128 + WTERMSIG(raw);
 }
 
-// Standard output into `stdout_fd` when it is one, else caught in a file.
-finished_run spawn_to_end(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment, int stdout_fd) {
+}  // namespace
+
+running_program::running_program(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& environment, int stdout_fd) {
   std::string pattern = (std::filesystem::temp_directory_path() / "k1run-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  const std::filesystem::path dir = pattern;
-  const std::string out_path = (dir / "out").string();
-  const std::string err_path = (dir / "err").string();
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  dir_ = pattern;
+  const std::string out_path = dir_ + "/out";
+  const std::string err_path = dir_ + "/err";
 
   std::vector<std::string> args = {program};
   args.insert(args.end(), arguments.begin(), arguments.end());
@@ -84,23 +85,37 @@ finished_run spawn_to_end(const std::string& program, const std::vector<std::str
   }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
-  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);
+}
 
-  finished_run run;
-  if (started) run.status = wait_for_end(pid);
-  run.out = read_whole(out_path);
-  run.err = read_whole(err_path);
+running_program::~running_program() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
   std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+}
+
+void running_program::send_signal(int sig) const {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
+finished_run running_program::wait() {
+  finished_run run;
+  if (pid_ > 0) run.status = wait_for_end(pid_);
+  pid_ = -1;
+  if (dir_.empty()) return run;
+  run.out = read_whole(dir_ + "/out");
+  run.err = read_whole(dir_ + "/err");
   return run;
 }
 
-}  // namespace
-
 finished_run run_to_end(const std::string& program, const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environment) {
-  return spawn_to_end(program, arguments, environment, -1);
+  running_program running(program, arguments, environment);
+  return running.wait();
 }
 
 finished_run run_into_closed_pipe(const std::string& program, const std::vector<std::string>& arguments) {
@@ -108,9 +123,9 @@ finished_run run_into_closed_pipe(const std::string& program, const std::vector<
   if (pipe2(ends, O_CLOEXEC) != 0) return {};
   // Nobody will ever read: the first write meets a pipe without a reader.
   close(ends[0]);
-  finished_run run = spawn_to_end(program, arguments, {}, ends[1]);
+  running_program running(program, arguments, {}, ends[1]);
   close(ends[1]);
-  return run;
+  return running.wait();
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

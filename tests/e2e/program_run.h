@@ -23,6 +23,27 @@ finished_run run_to_end(const std::string& program, const std::vector<std::strin
 // A program ended by a signal has the status 128 + the signal.
 finished_run run_into_closed_pipe(const std::string& program, const std::vector<std::string>& arguments);
 
+// The program started the same way and left running, for a test to
+// signal it; killed if it still runs when this goes.
+class running_program {
+ public:
+  // Standard output into `stdout_fd` when it is one, else caught in a file.
+  running_program(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment = {}, int stdout_fd = -1);
+  ~running_program();
+  running_program(const running_program&) = delete;
+  running_program& operator=(const running_program&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  void send_signal(int sig) const;
+  // Waits for its end.
+  finished_run wait();
+
+ private:
+  std::string dir_;
+  int pid_ = -1;
+};
+
 // The lines of a text, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);
 

@@ -5,6 +5,10 @@
 //   k1emu --fd N [--options TEXT] [--verbose]          serve on an inherited descriptor
 //   k1emu --pty [--options TEXT] [--verbose]           make a pty, print its path, serve on it
 //
+// --log PATH appends every byte received outside System Exclusive
+// messages (program changes, notes; real-time bytes left out) to PATH as
+// it comes, for a test to see what was played.
+//
 // TEXT takes the words of --emulate (nocard, protect, silent, stall=N,
 // sensing, fast, wrongbank, badrecord=N, echo, late=MS, burst=N,
 // panel=K1SLOT; irq=N is accepted and means nothing here). Bytes go both
@@ -48,15 +52,17 @@ struct arguments {
   bool pty = false;
   std::string options;
   bool verbose = false;
+  std::string log;
 };
 
 void usage() {
   std::fputs(
-      "usage: k1emu (--device PATH | --fd N | --pty) [--options TEXT] [--verbose]\n"
+      "usage: k1emu (--device PATH | --fd N | --pty) [--options TEXT] [--log PATH] [--verbose]\n"
       "  serves the emulated K1 on a byte device at the pace of the MIDI wire\n"
       "  --pty makes a pseudo-terminal and prints the path to give to --midi\n"
       "  TEXT: comma-separated nocard, protect, silent, stall=N, sensing, fast,\n"
-      "        wrongbank, badrecord=N, echo, late=MS, burst=N, panel=K1SLOT\n",
+      "        wrongbank, badrecord=N, echo, late=MS, burst=N, panel=K1SLOT\n"
+      "  --log PATH appends the bytes received outside SysEx to PATH\n",
       stderr);
 }
 
@@ -82,6 +88,8 @@ std::optional<arguments> parse(int argc, char** argv) {
       a.options = argv[++i];
     } else if (word.starts_with("--options=")) {
       a.options = word.substr(10);
+    } else if (word == "--log" && has_value) {
+      a.log = argv[++i];
     } else if (word == "--verbose") {
       a.verbose = true;
     } else {
@@ -150,7 +158,48 @@ void wait_for(int fd, double seconds) {
   ppoll(&p, fd >= 0 ? 1 : 0, &t, nullptr);
 }
 
-int serve(k1::byte_device_link& link, k1::emulated_k1& synth, const k1::clock& time, bool verbose) {
+// The bytes of channel messages, each written out as it comes.
+class channel_log {
+ public:
+  explicit channel_log(const std::string& path) {
+    if (!path.empty()) fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (!path.empty() && fd_ < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+  }
+  ~channel_log() {
+    if (fd_ >= 0) close(fd_);
+  }
+  channel_log(const channel_log&) = delete;
+  channel_log& operator=(const channel_log&) = delete;
+
+  void take(const uint8_t* bytes, size_t n) {
+    if (fd_ < 0) return;
+    std::vector<uint8_t> kept;
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t b = bytes[i];
+      if (b >= 0xF8) continue;  // real time, inside a message or not
+      if (b == 0xF0) {
+        in_sysex_ = true;
+        continue;
+      }
+      if (in_sysex_) {
+        if (b < 0x80) continue;
+        // Any status byte ends it; one other than F7 starts the next message.
+        in_sysex_ = false;
+        if (b == 0xF7) continue;
+      }
+      kept.push_back(b);
+    }
+    if (!kept.empty() && write(fd_, kept.data(), kept.size()) != ssize_t(kept.size())) {
+      std::fprintf(stderr, "k1emu: the log lost %zu bytes\n", kept.size());
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  bool in_sysex_ = false;
+};
+
+int serve(k1::byte_device_link& link, k1::emulated_k1& synth, const k1::clock& time, bool verbose, channel_log& log) {
   double wire_in = time.now();
   size_t messages_shown = 0;
   unsigned long lost = 0;
@@ -159,6 +208,7 @@ int serve(k1::byte_device_link& link, k1::emulated_k1& synth, const k1::clock& t
     const double now = time.now();
     // A burst read from the device came over the wire one byte after another.
     const size_t got = link.receive(now, buffer, sizeof buffer);
+    log.take(buffer, got);
     for (size_t i = 0; i < got; ++i) {
       const double when = std::max(now - k1::midi_byte_seconds, wire_in);
       synth.send(buffer[i], when);
@@ -202,7 +252,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<k1::byte_device_link> link = open_link(*a, pty);
     k1::monotonic_clock time;
     k1::emulated_k1 synth(time, *options);
-    const int status = serve(*link, synth, time, a->verbose);
+    channel_log log(a->log);
+    const int status = serve(*link, synth, time, a->verbose, log);
     link.reset();
     if (pty.slave >= 0) close(pty.slave);
     return status;

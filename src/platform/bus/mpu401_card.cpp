@@ -132,7 +132,11 @@ void mpu401_card::accept_from_link(uint8_t byte, double not_before) {
   if (!room_for(byte)) return;
   if (!is_realtime(byte) && held_back_past(not_before + mpu401::realtime_backlog)) give_up_realtime_on_the_way();
   arriving_.push_back({byte, not_before});
-  if (is_realtime(byte)) ++realtime_arriving_;
+  if (is_realtime(byte)) {
+    ++realtime_arriving_;
+  } else {
+    heard_since_sent_ = true;
+  }
 }
 
 // At the bound a real-time byte goes, never one that may be part of an
@@ -237,13 +241,18 @@ void mpu401_card::transmit(uint8_t byte) {
     return;
   }
   double slot = next_slot_;
-  if (now >= next_slot_ + mpu401::schedule_gap) {
+  // A byte after its slot that follows an answer heard since the last one
+  // went out begins a new message on a wire that was quiet, not a late
+  // wake-up within a message: it keeps no unused slots, or it and the
+  // bytes after it would leave faster than the wire.
+  if (now >= next_slot_ + mpu401::schedule_gap || (heard_since_sent_ && now > next_slot_)) {
     send_pending();
     slot = now;
   }
   if (pending_.empty()) pending_slot_ = slot;
   pending_.push_back(byte);
   last_accept_ = now;
+  heard_since_sent_ = false;
   next_slot_ = slot + midi_byte_seconds;
   // Caught up: the next slot is still to come, so nothing more is due.
   if (next_slot_ > now) send_pending();

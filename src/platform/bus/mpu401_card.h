@@ -134,6 +134,8 @@ class mpu401_card final : public port_device {
   std::vector<uint8_t> pending_;  // taken, due, not yet handed to the link
   double pending_slot_ = 0.0;     // the first pending byte's slot
   double last_accept_ = -never;
+  // A byte (not real time) came from the link since the last one went out.
+  bool heard_since_sent_ = false;
   double last_wake_ = -never;
   bool busy_seen_ = false;
 

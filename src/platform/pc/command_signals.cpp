@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "platform/files/unfinished_saves.h"
+#include "platform/pc/deferred_ending.h"
 
 namespace k1 {
 namespace {
@@ -33,6 +34,8 @@ void put_things_back() {
 }
 
 void on_ending_signal(int sig) {
+  // An audition under way ends itself: it first puts the K1's slot back.
+  if (note_deferred_ending(sig)) return;
   put_things_back();
   ::_exit(exit_status_base + sig);
 }

@@ -189,6 +189,54 @@ TEST_F(card_fixture, bytes_written_without_waiting_still_leave_one_per_wire_time
   }
 }
 
+// A link that notes when each byte is handed to it, on the test's clock.
+struct handing_link : fake_link {
+  explicit handing_link(const clock& c) : time(c) {}
+  bool send(uint8_t byte, double when) override {
+    handed.push_back(time.now());
+    return fake_link::send(byte, when);
+  }
+  const clock& time;
+  std::vector<double> handed;
+};
+
+// A message that follows an answer (the wire out quiet for less than the
+// schedule's gap) is paced from its own first byte, not from the slots
+// the quiet wire left unused: those would let it out in one burst,
+// faster than any MIDI wire.
+TEST(card_pacing, a_message_after_a_quiet_wire_never_leaves_faster_than_the_wire) {
+  for (const double quiet : {0.002, 0.010, 0.031, 0.049}) {
+    test_machine tm;
+    handing_link link(tm.clock);
+    mpu401_card card{tm.bus, &link};
+    tm.bus.write_port(status_port, mpu401::command_uart_mode);
+    tm.bus.read_port(data_port);
+    const auto write_paced = [&](uint8_t b) {
+      while ((tm.bus.read_port(status_port) & mpu401::status_output_busy) != 0) {
+      }
+      tm.bus.write_port(data_port, b);
+    };
+    for (const uint8_t b : std::vector<uint8_t>{0xF0, 0x40, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0xF7}) write_paced(b);
+    card.flush_output();
+    // The answer comes in and is read while the wire out is quiet.
+    const double answered =
+        link.reply(tm.clock.now() + quiet - 4 * midi_byte_seconds, std::vector<uint8_t>{0xF0, 0x40, 0x00, 0xF7});
+    run_bus_until(tm.clock, tm.bus, std::max(answered, tm.clock.now() + quiet));
+    while ((tm.bus.read_port(status_port) & mpu401::status_input_empty) == 0) tm.bus.read_port(data_port);
+    const double start = tm.clock.now();
+    const size_t first = link.handed.size();
+    write_paced(0xF0);
+    for (int i = 0; i < 95; ++i) write_paced(0x01);
+    write_paced(0xF7);
+    card.flush_output();
+    ASSERT_EQ(link.handed.size(), first + 97) << quiet;
+    for (size_t k = 0; k < 97; ++k) {
+      ASSERT_GE(link.handed[first + k], start + double(k) * midi_byte_seconds - mpu401::pacing_quantum)
+          << "byte " << k << " after " << quiet << " s of quiet";
+    }
+  }
+}
+
 TEST_F(card_fixture, a_refused_byte_is_counted_as_lost) {
   enter_uart_mode();
   link.refuse = true;
