@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
+#include "cli/file_journal.h"
 #include "cli/slot_argument.h"
 #include "exchange/syx_export.h"
 
@@ -17,7 +18,11 @@ int run_export(command_context& c, const parsed_arguments& a) {
     fail_file(file, place_name(image, {failing->block, failing->index}) + " fails its checksum; nothing exported");
   }
   check_new_file(c.files, out, a.has("--force"));
-  save_file(c.files, out, syx_from_bank(image));
+  if (a.has("--force")) {
+    journaled_save(c, a, out, syx_from_bank(image), "exported from " + file);
+  } else {
+    save_file(c.files, out, syx_from_bank(image));
+  }
   return exit_status::success;
 }
 

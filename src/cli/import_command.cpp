@@ -2,6 +2,7 @@
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
+#include "cli/file_journal.h"
 #include "exchange/syx_import.h"
 
 namespace k1 {
@@ -13,7 +14,11 @@ int run_import(command_context& c, const parsed_arguments& a) {
   check_new_file(c.files, file, a.has("--force"));
   const syx_import bank = bank_file_from_syx(read_syx_file(c.files, in));
   if (bank.bank_file.empty()) fail_file(in, bank.problem + "; nothing imported");
-  save_file(c.files, file, bank.bank_file);
+  if (a.has("--force")) {
+    journaled_save(c, a, file, bank.bank_file, "imported from " + in);
+  } else {
+    save_file(c.files, file, bank.bank_file);
+  }
   return exit_status::success;
 }
 

@@ -57,7 +57,8 @@ const std::vector<subcommand>& library_table() {
        "Writes a bank file of 32 patches in the order given: 32 Singles make a\n"
        "Single bank (internal 'I'), 32 Multis a Multi bank. Checksums are made\n"
        "right; the file is saved whole or not at all. An existing OUT (or one\n"
-       "whose name differs only in case) is replaced only with --force.\n",
+       "whose name differs only in case) is replaced only with --force, its old\n"
+       "bytes kept in the journal for undo.\n",
        exit_status::failed, run_library_build},
       {"remove", "ID...", "patches out of the library",
        {{"ID"}, {library_option}, true},
@@ -92,9 +93,10 @@ const std::vector<subcommand>& table() {
        "                      the internal memory or of the RAM card\n"
        "\n"
        "  --force             replace an existing FILE, or one whose name differs\n"
-       "                      only in case\n"
+       "                      only in case; its old bytes go into the journal\n"
        "  --library[=PATH]    add the bank saved to the patch library: the default\n"
-       "                      catalogue, or the catalogue file PATH\n"
+       "                      catalogue, or the catalogue file PATH, which keeps\n"
+       "                      the journal too\n"
        "  --quiet             no progress line on standard error\n"
        "  --midi PORT         the MIDI interface, as for the full screen; without\n"
        "                      it K1TONQUILL_MIDI, else the first hardware port\n"
@@ -110,14 +112,16 @@ const std::vector<subcommand>& table() {
        exit_status::failed,
        run_receive},
       {"send",
-       "FILE [--to TARGET] [--pause MS] [--quiet]",
+       "FILE [--to TARGET] [--pause MS] [--quiet] [--no-backup]",
        "a bank file to the K1",
-       {{"FILE"}, {{"--to", true}, {"--pause", true}, {"--quiet"}, midi_option, emulate_option}},
+       {{"FILE"}, {{"--to", true}, {"--pause", true}, {"--quiet"}, catalogue_option, no_backup_option, midi_option, emulate_option}},
        "Sends the bank file FILE to the K1 as the Send flow does: FILE must hold\n"
        "exactly one bank, and the K1's answer to every block is heard. The answer,\n"
        "as the Send flow words it, goes to standard output when every block was\n"
        "written (\"Write Successful...\"), else to standard error\n"
-       "(\"k1tonquill: FILE: K1 is Write Protected\").\n"
+       "(\"k1tonquill: FILE: K1 is Write Protected\"). What the target held (the\n"
+       "bank, or the three banks of All Data) is fetched first and kept in the\n"
+       "journal, so that undo puts it back.\n"
        "\n"
        "  --to TARGET         where the bank goes, one of those its target menu\n"
        "                      offers: single-I, single-i, single-E or single-e for\n"
@@ -127,6 +131,8 @@ const std::vector<subcommand>& table() {
        "  --pause MS          the K1's rest after each inner block of All Data, in\n"
        "                      milliseconds from 1000 (the default) to 60000\n"
        "  --quiet             no progress line on standard error\n"
+       "  --library[=PATH]    the catalogue file that keeps the journal\n"
+       "  --no-backup         write without a journal\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
        "  -h, --help          print this text\n"
@@ -237,73 +243,83 @@ const std::vector<subcommand>& table() {
        exit_status::failed,
        run_info},
       {"export",
-       "FILE OUT.syx [--force]",
+       "FILE OUT.syx [--force] [--library[=PATH]]",
        "the bank's block dumps as a .syx file",
-       {{"FILE", "OUT.syx"}, {{"--force"}}},
+       {{"FILE", "OUT.syx"}, {{"--force"}, catalogue_option}},
        "Writes the block dumps of the bank in FILE to OUT.syx exactly as they go\n"
        "to the K1: one block, or the three of All Data, without the bank file's\n"
        "trailing byte. A bank with a record whose checksum fails is not exported.\n"
        "\n"
-       "  --force     replace an existing OUT.syx, or one whose name differs only\n"
-       "              in case\n"
-       "  -h, --help  print this text\n"
+       "  --force           replace an existing OUT.syx, or one whose name differs\n"
+       "                    only in case, journaled\n"
+       "  --library[=PATH]  the catalogue file that keeps the journal (undo puts the\n"
+       "                    old file back)\n"
+       "  -h, --help        print this text\n"
        "\n"
        "Exit status: 0 when written, 1 when a file fails, 2 for a usage error.\n",
        exit_status::failed,
        run_export},
       {"import",
-       "IN.syx FILE [--force]",
+       "IN.syx FILE [--force] [--library[=PATH]]",
        "a bank file from the K1 dumps in a .syx",
-       {{"IN.syx", "FILE"}, {{"--force"}}},
+       {{"IN.syx", "FILE"}, {{"--force"}, catalogue_option}},
        "Makes the bank file FILE from the K1 block dumps in IN.syx, sent on any\n"
        "MIDI channel; other messages, and real-time bytes between and inside the\n"
        "dumps, are left out. Exactly one block dump gives that bank; the blocks I,\n"
        "i and M of one memory, in any order, give All Data. Each dump must be\n"
        "whole and every record's checksum must hold.\n"
        "\n"
-       "  --force     replace an existing FILE, or one whose name differs only in\n"
-       "              case\n"
-       "  -h, --help  print this text\n"
+       "  --force           replace an existing FILE, or one whose name differs only\n"
+       "                    in case, journaled\n"
+       "  --library[=PATH]  the catalogue file that keeps the journal (undo puts the\n"
+       "                    old file back)\n"
+       "  -h, --help        print this text\n"
        "\n"
        "Exit status: 0 when saved; 1 when IN.syx holds no such bank (one line says\n"
        "what was found) or a file fails; 2 for a usage error.\n",
        exit_status::failed,
        run_import},
       {"rename",
-       "FILE SLOT NAME",
+       "FILE SLOT NAME [--library[=PATH]]",
        "a new name for one patch",
-       {{"FILE", "SLOT", "NAME"}, {}},
+       {{"FILE", "SLOT", "NAME"}, {catalogue_option}},
        "Gives the patch at SLOT of the bank file FILE the name NAME (printable\n"
        "ASCII, at most 10 characters, padded with blanks) and saves FILE whole,\n"
        "with that record's checksum made right.\n"
        "\n"
-       "  -h, --help  print this text\n"
+       "  --library[=PATH]  the catalogue file that keeps the journal (undo puts the\n"
+       "                    old file back)\n"
+       "  -h, --help        print this text\n"
        "\n",
        exit_status::failed,
        run_rename},
       {"copy",
-       "FROM_FILE SLOT TO_FILE SLOT",
+       "FROM_FILE SLOT TO_FILE SLOT [--library[=PATH]]",
        "one patch copied over another",
-       {{"FROM_FILE", "SLOT", "TO_FILE", "SLOT"}, {}},
+       {{"FROM_FILE", "SLOT", "TO_FILE", "SLOT"}, {catalogue_option}},
        "Copies the patch at the first SLOT of FROM_FILE over the patch at the\n"
        "second SLOT of TO_FILE, which may be the same file, and saves TO_FILE\n"
        "whole with that record's checksum made right. A Single patch goes into a\n"
        "Single bank and a Multi into a Multi bank, never across.\n"
        "\n"
-       "  -h, --help  print this text\n"
+       "  --library[=PATH]  the catalogue file that keeps the journal (undo puts the\n"
+       "                    old file back)\n"
+       "  -h, --help        print this text\n"
        "\n",
        exit_status::failed,
        run_copy},
       {"swap",
-       "FILE_A SLOT_A FILE_B SLOT_B",
+       "FILE_A SLOT_A FILE_B SLOT_B [--library[=PATH]]",
        "two patches change places",
-       {{"FILE_A", "SLOT_A", "FILE_B", "SLOT_B"}, {}},
+       {{"FILE_A", "SLOT_A", "FILE_B", "SLOT_B"}, {catalogue_option}},
        "Exchanges the patch at SLOT_A of FILE_A with the patch at SLOT_B of\n"
        "FILE_B: two Single patches or two Multis, never one of each. FILE_A and\n"
        "FILE_B may be one file, saved once. Two files are both written whole\n"
        "before either replaces the old one: a failure leaves both as they were.\n"
        "\n"
-       "  -h, --help  print this text\n"
+       "  --library[=PATH]  the catalogue file that keeps the journal (undo puts the\n"
+       "                    old file back)\n"
+       "  -h, --help        print this text\n"
        "\n",
        exit_status::failed,
        run_swap},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/subcommands.h"
+#include "support/data_home.h"
 #include "support/test_machine.h"
 
 namespace k1::testing {
@@ -35,6 +36,9 @@ struct command_result {
 
 struct cli_fixture : ::testing::Test {
   temp_dir dir;
+  // The default catalogue, apart from the files the test lists.
+  temp_dir data_home;
+  scoped_data_home data_home_set{data_home.path()};
   file_system files{dir.path()};
   size_t stdout_room = std::string::npos;
   // The K1 commands wait on these: time passes only where they wait.

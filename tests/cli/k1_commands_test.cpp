@@ -215,14 +215,14 @@ INSTANTIATE_TEST_SUITE_P(
             "all_data_protected", "all", {}, "protect,sensing", 1, "", "k1tonquill: bank.k1: K1 is Write Protected\n"},
         send_case{"no_card",
                   "multi",
-                  {"--to", "multi-external"},
+                  {"--to", "multi-external", "--no-backup"},
                   "nocard",
                   1,
                   "",
                   "k1tonquill: bank.k1: No RAM Card Installed!\n"},
         send_case{
-            "silent", "single-I", {}, "silent", 1, "", "k1tonquill: bank.k1: Time out Error... K1 not Responding\n"},
-        send_case{"thru_loop", "all", {}, "echo,silent", 1, "", "k1tonquill: bank.k1: MIDI Out is looped to In!\n"}),
+            "silent", "single-I", {"--no-backup"}, "silent", 1, "", "k1tonquill: bank.k1: Time out Error... K1 not Responding\n"},
+        send_case{"thru_loop", "all", {"--no-backup"}, "echo,silent", 1, "", "k1tonquill: bank.k1: MIDI Out is looped to In!\n"}),
     [](const ::testing::TestParamInfo<send_case>& p) { return std::string(p.param.title); });
 
 TEST_F(k1_commands, a_file_that_is_no_bank_never_reaches_the_k1) {

@@ -201,10 +201,16 @@ TEST_F(commands_on_k1emu, a_silent_k1_fails_both_ways_after_its_limits_and_nothi
   EXPECT_EQ(names_in_directory(), std::vector<std::string>{});
 
   write_file("bank.k1", factory_bank_file(0x00, 0x00));
-  const finished_run sent = run({"send", path("bank.k1")});
+  // Without a journal the send itself meets the silence; with one, the
+  // fetch of what it would replace does, and nothing is written.
+  const finished_run sent = run({"send", path("bank.k1"), "--no-backup"});
   EXPECT_EQ(sent.status, 1);
   EXPECT_EQ(sent.out, "");
   EXPECT_EQ(sent.err, "k1tonquill: " + path("bank.k1") + ": Time out Error... K1 not Responding\n");
+  const finished_run journaled = run({"send", path("bank.k1")});
+  EXPECT_EQ(journaled.status, 1);
+  EXPECT_EQ(journaled.err, "k1tonquill: " + path("bank.k1") +
+                               ": what single-I holds could not be fetched: K1 not Responding...; nothing written\n");
 }
 
 TEST_F(commands_on_k1emu, a_port_another_program_has_is_busy) {
