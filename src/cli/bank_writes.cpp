@@ -25,8 +25,8 @@ std::vector<uint8_t> fetch_bank_file(command_context& c, k1_station& station, co
 }
 
 bank_sent send_bank_journaled(command_context& c, k1_station& station, write_journal& journal, const bank_image& bank,
-                               const bank_send& send, std::optional<std::vector<uint8_t>> was,
-                               std::optional<journal_id> undoes) {
+                              const bank_send& send, std::optional<std::vector<uint8_t>> was,
+                              std::optional<journal_id> undoes) {
   const bank_kind& target = *send.target;
   if (journal.active() && !was) was = fetch_bank_file(c, station, target, send.what, send.progress_shown);
   journal_id entry = 0;

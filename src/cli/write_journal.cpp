@@ -64,9 +64,7 @@ void write_journal::open(command_context& c, const std::string& path) {
   journal_ = std::make_unique<journal>(*db_);
 }
 
-bool may_have_written(const send_result& result) {
-  return result.outcome != send_outcome::refused || result.block > 0;
-}
+bool may_have_written(const send_result& result) { return result.outcome != send_outcome::refused || result.block > 0; }
 
 write_journal::~write_journal() = default;
 
@@ -84,9 +82,7 @@ journal_id write_journal::before_write(const journal_entry& entry) {
   }
 }
 
-void write_journal::after_write(journal_id id, const send_result& result) {
-  settle(id, may_have_written(result));
-}
+void write_journal::after_write(journal_id id, const send_result& result) { settle(id, may_have_written(result)); }
 
 void write_journal::settle(journal_id id, bool written) {
   if (!active() || id == 0) return;

@@ -220,9 +220,20 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   "",
                   "k1tonquill: bank.k1: No RAM Card Installed!\n"},
-        send_case{
-            "silent", "single-I", {"--no-backup"}, "silent", 1, "", "k1tonquill: bank.k1: Time out Error... K1 not Responding\n"},
-        send_case{"thru_loop", "all", {"--no-backup"}, "echo,silent", 1, "", "k1tonquill: bank.k1: MIDI Out is looped to In!\n"}),
+        send_case{"silent",
+                  "single-I",
+                  {"--no-backup"},
+                  "silent",
+                  1,
+                  "",
+                  "k1tonquill: bank.k1: Time out Error... K1 not Responding\n"},
+        send_case{"thru_loop",
+                  "all",
+                  {"--no-backup"},
+                  "echo,silent",
+                  1,
+                  "",
+                  "k1tonquill: bank.k1: MIDI Out is looped to In!\n"}),
     [](const ::testing::TestParamInfo<send_case>& p) { return std::string(p.param.title); });
 
 TEST_F(k1_commands, a_file_that_is_no_bank_never_reaches_the_k1) {
