@@ -33,9 +33,7 @@ constexpr option_rule library_option{"--library", true, false, "the path of a ca
 // The commands of `k1tonquill library`.
 const std::vector<subcommand>& library_table() {
   static const std::vector<subcommand> all = {
-      {"add",
-       "[--recursive] FILE...",
-       "bank files and .syx files into the library",
+      {"add", "[--recursive] FILE...", "bank files and .syx files into the library",
        {{"FILE"}, {{"--recursive"}, {"-r"}, library_option}, true},
        "Takes in every patch of the bank files: a patch already in the library gets\n"
        "one more place, a new one is stored. A file added again with the same\n"
@@ -46,45 +44,32 @@ const std::vector<subcommand>& library_table() {
        "go in one transaction: a run that is stopped leaves the library as it was.\n"
        "A file that is not a bank is skipped with a line on stderr, and the run\n"
        "ends with status 1.\n",
-       exit_status::failed,
-       run_library_add},
-      {"list",
-       "[--search TEXT] [--kind single|multi] [--json]",
-       "the patches, by name",
+       exit_status::failed, run_library_add},
+      {"list", "[--search TEXT] [--kind single|multi] [--json]", "the patches, by name",
        {{}, {{"--search", true}, {"--kind", true}, {"--json"}, library_option}},
        "Prints the patches by name: id, kind, name and every place (file, bank,\n"
        "slot). --search keeps the names holding TEXT, in any case. --json prints\n"
        "an array of objects {\"id\", \"name\", \"kind\", \"places\": [{\"path\", \"bank\",\n"
        "\"slot\", \"added\"}]}, names without their trailing blanks.\n",
-       exit_status::failed,
-       run_library_list},
-      {"build",
-       "[--force] OUT.K1 ID...",
-       "a bank file of 32 patches of one kind",
+       exit_status::failed, run_library_list},
+      {"build", "[--force] OUT.K1 ID...", "a bank file of 32 patches of one kind",
        {{"OUT.K1", "ID"}, {{"--force"}, library_option}, true},
        "Writes a bank file of 32 patches in the order given: 32 Singles make a\n"
        "Single bank (internal 'I'), 32 Multis a Multi bank. Checksums are made\n"
        "right; the file is saved whole or not at all. An existing OUT (or one\n"
        "whose name differs only in case) is replaced only with --force, its old\n"
        "bytes kept in the journal for undo.\n",
-       exit_status::failed,
-       run_library_build},
-      {"remove",
-       "ID...",
-       "patches out of the library",
+       exit_status::failed, run_library_build},
+      {"remove", "ID...", "patches out of the library",
        {{"ID"}, {library_option}, true},
        "Drops the patches and their places. When any ID is not in the library,\n"
        "nothing is removed.\n",
-       exit_status::failed,
-       run_library_remove},
-      {"forget",
-       "FILE...",
-       "a file's places out of the library",
+       exit_status::failed, run_library_remove},
+      {"forget", "FILE...", "a file's places out of the library",
        {{"FILE"}, {library_option}, true},
        "Drops the places in FILE (it need not exist any more), and every patch\n"
        "left with no place.\n",
-       exit_status::failed,
-       run_library_forget},
+       exit_status::failed, run_library_forget},
   };
   return all;
 }
@@ -130,13 +115,7 @@ const std::vector<subcommand>& table() {
        "FILE [--to TARGET] [--pause MS] [--quiet] [--no-backup]",
        "a bank file to the K1",
        {{"FILE"},
-        {{"--to", true},
-         {"--pause", true},
-         {"--quiet"},
-         catalogue_option,
-         no_backup_option,
-         midi_option,
-         emulate_option}},
+        {{"--to", true}, {"--pause", true}, {"--quiet"}, catalogue_option, no_backup_option, midi_option, emulate_option}},
        "Sends the bank file FILE to the K1 as the Send flow does: FILE must hold\n"
        "exactly one bank, and the K1's answer to every block is heard. The answer,\n"
        "as the Send flow words it, goes to standard output when every block was\n"
@@ -167,9 +146,7 @@ const std::vector<subcommand>& table() {
       {"fetch",
        "K1SLOT OUT.syx [--force]",
        "one patch from the K1 into a .syx file",
-       {.positionals = {"K1SLOT", "OUT.syx"},
-        .options = {{"--force"}, midi_option, emulate_option},
-        .optional_from = 1},
+       {.positionals = {"K1SLOT", "OUT.syx"}, .options = {{"--force"}, midi_option, emulate_option}, .optional_from = 1},
        "Asks the K1 for the patch in one of its slots, checks its record as a\n"
        "receive does (asked for once more when its checksum fails) and saves its\n"
        "one-patch dump, F0 to F7 as it came without real-time bytes, as OUT.syx.\n"
@@ -204,13 +181,13 @@ const std::vector<subcommand>& table() {
        "hear a patch in a slot of the K1",
        {.positionals = {"FILE", "SLOT"},
         .options = {{"--at", true},
-                    {"--channel", true},
-                    {"--hold", true},
-                    {"--keep"},
-                    catalogue_option,
-                    no_backup_option,
-                    midi_option,
-                    emulate_option},
+         {"--channel", true},
+         {"--hold", true},
+         {"--keep"},
+         catalogue_option,
+         no_backup_option,
+         midi_option,
+         emulate_option},
         .optional_from = 1},
        "Writes the patch (as put takes it) into an internal slot of the K1,\n"
        "selects that slot with a program change, plays a chord (notes 60, 64, 67)\n"
@@ -360,11 +337,8 @@ const std::vector<subcommand>& table() {
        "Exit status, as diff(1): 0 when every patch is the same, 1 when some\n"
        "differ, 2 for trouble (a file that is no bank, banks of two kinds, a\n"
        "usage error, a failed write).\n",
-       exit_status::usage,
-       run_diff},
-      {"library",
-       "[--library PATH] [COMMAND ...]",
-       "the patch library; alone, its browser",
+       exit_status::usage, run_diff},
+      {"library", "[--library PATH] [COMMAND ...]", "the patch library; alone, its browser",
        {{}, {library_option, midi_option, emulate_option}, false, true},
        "Usage: k1tonquill library [--library PATH] [--midi PORT | --emulate[=OPTIONS]]\n"
        "       k1tonquill library [--library PATH] COMMAND [ARGUMENTS]\n"
@@ -388,9 +362,7 @@ const std::vector<subcommand>& table() {
        "\n"
        "Exit status: 0 done, 1 a file or the catalogue failed, 2 a usage error.\n"
        "Each command prints its own help with -h or --help.\n",
-       exit_status::failed,
-       run_library_browser,
-       &library_table()},
+       exit_status::failed, run_library_browser, &library_table()},
   };
   return all;
 }
