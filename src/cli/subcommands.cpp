@@ -115,7 +115,8 @@ const std::vector<subcommand>& table() {
        "FILE [--to TARGET] [--pause MS] [--quiet] [--no-backup]",
        "a bank file to the K1",
        {{"FILE"},
-        {{"--to", true}, {"--pause", true}, {"--quiet"}, catalogue_option, no_backup_option, midi_option, emulate_option}},
+        {{"--to", true}, {"--pause", true}, {"--quiet"}, catalogue_option, no_backup_option, midi_option,
+         emulate_option}},
        "Sends the bank file FILE to the K1 as the Send flow does: FILE must hold\n"
        "exactly one bank, and the K1's answer to every block is heard. The answer,\n"
        "as the Send flow words it, goes to standard output when every block was\n"
