@@ -53,10 +53,10 @@ TEST_F(journaled_changes, a_send_journals_the_bank_it_replaces_and_keeps_it_once
     const char* place;
     bytes was;  // the records the K1's factory memory holds there
   };
-  for (const sent& s : {sent{{"send", "bank.k1", "--to", "single-i"}, "single-i", factory_bank_file(0, 0x20)},
-                        sent{{"send", "all.k1", "--to", "all-external", "--pause", "1000"},
-                             "all-external",
-                             factory_all_data_file(1)}}) {
+  for (const sent& s :
+       {sent{{"send", "bank.k1", "--to", "single-i"}, "single-i", factory_bank_file(0, 0x20)},
+        sent{
+            {"send", "all.k1", "--to", "all-external", "--pause", "1000"}, "all-external", factory_all_data_file(1)}}) {
     std::vector<std::string> words = s.words;
     words.insert(words.end(), {"--emulate=sensing", library()});
     const testing::command_result r = run(words);
@@ -104,9 +104,10 @@ TEST_F(journaled_changes, a_send_the_k1_refused_leaves_no_entry_and_one_it_did_n
   EXPECT_EQ(r.status, 1);
   const std::vector<journal_entry> entries = journal_entries();
   ASSERT_EQ(entries.size(), 1U);
-  EXPECT_EQ(r.err, "k1tonquill: bank.k1: Time out Error... K1 not Responding (the K1 may have written some of it: "
-                   "k1tonquill undo " +
-                       std::to_string(entries[0].id) + " puts back what was there)\n");
+  EXPECT_EQ(r.err,
+            "k1tonquill: bank.k1: Time out Error... K1 not Responding (the K1 may have written some of it: "
+            "k1tonquill undo " +
+                std::to_string(entries[0].id) + " puts back what was there)\n");
   EXPECT_EQ(entries[0].state, journal_state::kept);
   EXPECT_TRUE(same_records(*entries[0].was, factory_bank_file(0, first_single_bank)));
 }
