@@ -28,7 +28,7 @@ bank_sent send_bank_journaled(command_context& c, k1_station& station, write_jou
                               const bank_send& send, std::optional<std::vector<uint8_t>> was,
                               std::optional<journal_id> undoes) {
   const bank_kind& target = *send.target;
-  if (journal.active() && !was) was = fetch_bank_file(c, station, target, send.what, send.progress_shown);
+  if (journal.active() && !was) was = fetch_bank_file(c, station, target, send.name, send.progress_shown);
   journal_id entry = 0;
   if (journal.active()) {
     entry = journal.before_write({.made = "",
@@ -58,7 +58,7 @@ bank_sent send_bank_journaled(command_context& c, k1_station& station, write_jou
       line += " (the K1 may have written some of it: k1tonquill undo " + std::to_string(entry) +
               " puts back what was there)";
     }
-    fail_file(send.what, line);
+    fail_file(send.name, line);
   }
   return {entry, line};
 }
@@ -68,7 +68,6 @@ bool same_records(std::span<const uint8_t> a, std::span<const uint8_t> b) {
   const std::optional<bank_image> y = read_bank_image(b);
   if (!x || !y || x->blocks.size() != y->blocks.size()) return false;
   for (size_t block = 0; block < x->blocks.size(); ++block) {
-    if (x->blocks[block].bank_start_number != y->blocks[block].bank_start_number) return false;
     for (int index = 0; index < records_per_block; ++index) {
       const std::span<const uint8_t> rx = x->record(block, index);
       const std::span<const uint8_t> ry = y->record(block, index);

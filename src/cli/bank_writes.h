@@ -20,7 +20,9 @@ struct bank_send {
   const bank_kind* target = nullptr;
   double pause_seconds = default_block_pause;
   bool progress_shown = false;
-  // Named in a failure line: the file sent, or the entry undone.
+  // Named in a failure line: the file sent, or the bank undone.
+  std::string name;
+  // In the journal's words: "bank file x.k1", "undo of 3".
   std::string what;
 };
 
@@ -43,7 +45,7 @@ bank_sent send_bank_journaled(command_context& c, k1_station& station, write_jou
                               std::optional<journal_id> undoes = std::nullopt);
 
 // Two bank files hold the same records, block for block; their headers
-// and trailing bytes aside.
+// (a bank sent elsewhere names another bank) and trailing bytes aside.
 bool same_records(std::span<const uint8_t> a, std::span<const uint8_t> b);
 
 }  // namespace k1

@@ -60,8 +60,11 @@ int run_send(command_context& c, const parsed_arguments& a) {
   write_journal journal(c, a);
 
   k1_station station(c, choice);
-  const bank_send send{
-      .target = &target, .pause_seconds = pause, .progress_shown = c.progress_shown && !a.has("--quiet"), .what = file};
+  const bank_send send{.target = &target,
+                       .pause_seconds = pause,
+                       .progress_shown = c.progress_shown && !a.has("--quiet"),
+                       .name = file,
+                       .what = "bank file " + file};
   c.out.write(send_bank_journaled(c, station, journal, bank, send).answer + "\n");
   return exit_status::success;
 }

@@ -106,7 +106,8 @@ void undo_bank(command_context& c, const parsed_arguments& a, write_journal& j, 
   k1_station station(c, link_choice_of(a));
   const std::vector<uint8_t> now = fetch_bank_file(c, station, *kind, e.place, c.progress_shown);
   if (!same_records(now, e.written)) refuse_changed(e, a.has("--force"));
-  const bank_send send{.target = kind, .progress_shown = c.progress_shown, .what = e.place};
+  const bank_send send{
+      .target = kind, .progress_shown = c.progress_shown, .name = e.place, .what = "undo of " + std::to_string(e.id)};
   const bank_sent sent = send_bank_journaled(c, station, j, *was, send, now, e.id);
   j.mark_undone(e.id);
   c.out.write(e.place + ": put back: " + sent.answer + "\n");
