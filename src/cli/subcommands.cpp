@@ -70,6 +70,19 @@ const std::vector<subcommand>& library_table() {
        "Drops the places in FILE (it need not exist any more), and every patch\n"
        "left with no place.\n",
        exit_status::failed, run_library_forget},
+      {"put", "ID --to K1SLOT [--no-backup]", "a patch into one slot of the K1",
+       {{"ID"}, {{"--to", true}, library_option, no_backup_option, midi_option, emulate_option}},
+       "Writes the patch ID into the K1's slot K1SLOT and nowhere else, as put\n"
+       "writes one from a file: a Single into a Single slot (I:, i:, E:, e:), a\n"
+       "Multi into a Multi slot (MI:, ME:). What the slot held is fetched first\n"
+       "and kept in the catalogue's journal, so that undo puts it back.\n"
+       "\n"
+       "  --to K1SLOT         the slot of the K1 to write, as I:A-1 or MI:D-8\n"
+       "  --no-backup         write without a journal\n"
+       "  --midi PORT         the MIDI interface, as for receive\n"
+       "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
+       "  -h, --help          print this text\n",
+       exit_status::failed, run_library_put},
   };
   return all;
 }
@@ -355,7 +368,9 @@ const std::vector<subcommand>& table() {
        "                                the patches, by name\n"
        "  build [--force] OUT.K1 ID...  a bank file of 32 patches of one kind\n"
        "  remove ID...                  drop patches from the library\n"
-       "  forget FILE...                drop a file's places, and patches left with none\n"
+  "  forget FILE...                drop a file's places, and patches left with none\n"
+       "  put ID --to K1SLOT [--no-backup]\n"
+       "                                a patch into one slot of the K1\n"
        "\n"
        "  --library PATH  the catalogue file; by default\n"
        "                  $XDG_DATA_HOME/k1tonquill/library.sqlite\n"
