@@ -3,7 +3,7 @@
 #include "cli/command_files.h"
 #include "cli/commands.h"
 #include "cli/file_journal.h"
-#include "exchange/syx_import.h"
+#include "exchange/one_patch_import.h"
 
 namespace k1 {
 
@@ -12,7 +12,7 @@ int run_import(command_context& c, const parsed_arguments& a) {
   const std::string& file = a.positionals[1];
   // Refused before the .syx is read, as a receive asks before it starts.
   check_new_file(c.files, file, a.has("--force"));
-  const syx_import bank = bank_file_from_syx(read_syx_file(c.files, in));
+  const syx_import bank = bank_file_from_syx_dumps(read_syx_file(c.files, in));
   if (bank.bank_file.empty()) fail_file(in, bank.problem + "; nothing imported");
   if (a.has("--force")) {
     journaled_save(c, a, file, bank.bank_file, "imported from " + in);

@@ -258,12 +258,15 @@ const std::vector<subcommand>& table() {
        exit_status::failed,
        run_info},
       {"export",
-       "FILE OUT.syx [--force] [--library[=PATH]]",
-       "the bank's block dumps as a .syx file",
-       {{"FILE", "OUT.syx"}, {{"--force"}, catalogue_option}},
+       "FILE [SLOT] OUT.syx [--force] [--library[=PATH]]",
+       "a bank, or one patch, as a .syx file",
+       {.positionals = {"FILE", "OUT.syx", "OUT.syx"}, .options = {{"--force"}, catalogue_option}, .optional_from = 2},
        "Writes the block dumps of the bank in FILE to OUT.syx exactly as they go\n"
        "to the K1: one block, or the three of All Data, without the bank file's\n"
        "trailing byte. A bank with a record whose checksum fails is not exported.\n"
+       "With SLOT ([B:]L-N, as rename takes it), only that patch, as the one-patch\n"
+       "dump that writes it into its slot of the memory the file's header names\n"
+       "(channel 0), as put and import take it.\n"
        "\n"
        "  --force           replace an existing OUT.syx, or one whose name differs\n"
        "                    only in case, journaled\n"
@@ -281,8 +284,10 @@ const std::vector<subcommand>& table() {
        "Makes the bank file FILE from the K1 block dumps in IN.syx, sent on any\n"
        "MIDI channel; other messages, and real-time bytes between and inside the\n"
        "dumps, are left out. Exactly one block dump gives that bank; the blocks I,\n"
-       "i and M of one memory, in any order, give All Data. Each dump must be\n"
-       "whole and every record's checksum must hold.\n"
+       "i and M of one memory, in any order, give All Data. Without block dumps,\n"
+       "one-patch dumps give a bank: exactly the 32 patches of one bank of one\n"
+       "memory, in any order, each once. Each dump must be whole and every\n"
+       "record's checksum must hold.\n"
        "\n"
        "  --force           replace an existing FILE, or one whose name differs only\n"
        "                    in case, journaled\n"
