@@ -226,7 +226,6 @@ TEST_F(syx_commands, files_that_cannot_be_read_fail_in_one_line) {
   EXPECT_EQ(listing(), (std::vector<std::string>{"notes.k1"}));
 }
 
-
 // The 32 records of a one-block bank file as one-patch dumps, slot by
 // slot of `memory` from `first` on, on `channel`.
 std::vector<bytes> one_patch_dumps_of(const bytes& bank_file, uint8_t memory, uint8_t first, uint8_t channel = 0) {
