@@ -36,9 +36,9 @@ struct found_dumps {
 };
 
 bool has_one_patch_header(const std::vector<uint8_t>& m) {
-  return m.size() >= size_t(header_size) && m[1] == sysex::kawai && m[2] < 0x10 &&
-         m[3] == one_patch::function_dump && m[4] == sysex::group && m[5] == sysex::k1_machine &&
-         (m[6] == internal_memory || m[6] == external_memory) && m[7] < one_patch::slots_per_memory;
+  return m.size() >= size_t(header_size) && m[1] == sysex::kawai && m[2] < 0x10 && m[3] == one_patch::function_dump &&
+         m[4] == sysex::group && m[5] == sysex::k1_machine && (m[6] == internal_memory || m[6] == external_memory) &&
+         m[7] < one_patch::slots_per_memory;
 }
 
 // Every System Exclusive message, real-time bytes left out; a status byte
@@ -149,8 +149,8 @@ syx_import bank_file_from_one_patch_dumps(std::span<const uint8_t> file) {
   const k1_slot first = found.whole.front().dump.slot;
   const size_t size = one_patch::record_size(first.number);
   std::vector<uint8_t>& out = result.bank_file;
-  out = {sysex::start, sysex::kawai,      0x00,
-         sysex::function_block_dump, sysex::group, sysex::k1_machine, first.memory_byte, bank_of(first)};
+  out = {sysex::start,      sysex::kawai,      0x00,          sysex::function_block_dump, sysex::group,
+         sysex::k1_machine, first.memory_byte, bank_of(first)};
   out.resize(out.size() + size * one_patch::slots_per_bank);
   for (const found_dump& f : found.whole) {
     std::copy(f.dump.record.begin(), f.dump.record.end(),
