@@ -112,6 +112,24 @@ TEST_F(journaled_changes, a_send_the_k1_refused_leaves_no_entry_and_one_it_did_n
   EXPECT_TRUE(same_records(*entries[0].was, factory_bank_file(0, first_single_bank)));
 }
 
+// All Data refused after its first block was written is a write that
+// happened in part: its entry stays.
+TEST(journal_outcomes, an_entry_is_dropped_only_when_the_first_block_was_refused) {
+  const struct {
+    send_outcome outcome;
+    size_t block;
+    bool kept;
+  } cases[] = {
+      {send_outcome::written, 0, true}, {send_outcome::refused, 0, false},   {send_outcome::refused, 1, true},
+      {send_outcome::refused, 2, true}, {send_outcome::unanswered, 0, true}, {send_outcome::unanswered, 2, true},
+      {send_outcome::looped, 0, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(may_have_written({.outcome = c.outcome, .block = c.block, .code = 0x42, .answers = {}}), c.kept)
+        << int(c.outcome) << " at block " << c.block;
+  }
+}
+
 TEST_F(journaled_changes, without_a_catalogue_that_can_be_written_a_send_goes_only_with_no_backup) {
   write("bank.k1", changed_single_bank());
   std::filesystem::create_directory(dir.path() / "not-a-file.sqlite");
