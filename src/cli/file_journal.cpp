@@ -20,12 +20,8 @@ std::optional<std::vector<uint8_t>> file_bytes_now(file_system& files, const std
   return read_whole_file(files, name, longest_syx_file);
 }
 
-std::unique_ptr<write_journal> file_change_journal(command_context& c, const parsed_arguments& a,
-                                                   const std::string& file) {
-  std::string why;
-  std::unique_ptr<write_journal> journal = write_journal::open_if_possible(c, a, why);
-  if (!journal->active()) write_failure(c, file + ": not journaled: " + why);
-  return journal;
+std::unique_ptr<write_journal> file_change_journal(command_context& c, const parsed_arguments& a) {
+  return write_journal::open_if_possible(c, a);
 }
 
 void make_file_change(file_system& files, const file_change& change) {
@@ -77,11 +73,16 @@ void change_files_journaled(command_context& c, write_journal& journal, const st
   }
   for (const journal_id id : entries) journal.settle(id, true);
   for (const std::string& line : unrecorded) write_failure(c, line);
+  if (!journal.active() && !journal.why_inactive().empty()) {
+    std::string names;
+    for (const file_change& change : changes) names += (names.empty() ? "" : " and ") + change.name;
+    write_failure(c, names + ": not journaled: " + journal.why_inactive());
+  }
 }
 
 void journaled_save(command_context& c, const parsed_arguments& a, const std::string& name,
                     const std::vector<uint8_t>& bytes, const std::string& what) {
-  const std::unique_ptr<write_journal> journal = file_change_journal(c, a, name);
+  const std::unique_ptr<write_journal> journal = file_change_journal(c, a);
   const file_change change{name, bytes};
   change_files_journaled(c, *journal, {change}, what, [&] { make_file_change(c.files, change); });
 }

@@ -32,17 +32,16 @@ void journaled_save(command_context& c, const parsed_arguments& a, const std::st
 
 // Several files changed by `make_changes`, each on record first in
 // `journal` (when active) as undoing `undoes` if given. A change that
-// fails drops its entries: nothing was written. This is the one place a
-// journaled file change is made.
+// fails drops its entries: nothing was written. One made without the
+// journal says so in a line, "FILE: not journaled: WHY". This is the one
+// place a journaled file change is made.
 void change_files_journaled(command_context& c, write_journal& journal, const std::vector<file_change>& changes,
                             const std::string& what, const std::function<void()>& make_changes,
                             std::optional<journal_id> undoes = std::nullopt);
 
 // The journal a file change is recorded in: the catalogue the options
-// name when it can be written; else an inactive one, and the line
-// "FILE: not journaled: WHY" on stderr.
-std::unique_ptr<write_journal> file_change_journal(command_context& c, const parsed_arguments& a,
-                                                   const std::string& file);
+// name when it can be written, else an inactive one.
+std::unique_ptr<write_journal> file_change_journal(command_context& c, const parsed_arguments& a);
 
 // Saves or removes one file as a change says, failing with one line.
 void make_file_change(file_system& files, const file_change& change);

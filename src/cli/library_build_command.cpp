@@ -73,7 +73,7 @@ int run_library_build(command_context& c, const parsed_arguments& a) {
     };
     // Only --force can replace a file; a new one loses nothing.
     if (a.has("--force")) {
-      const std::unique_ptr<write_journal> journal = file_change_journal(c, a, out_name);
+      const std::unique_ptr<write_journal> journal = file_change_journal(c, a);
       change_files_journaled(c, *journal, {{out_name, bytes}}, "built from the library", save);
     } else {
       save();

@@ -86,7 +86,7 @@ int run_swap(command_context& c, const parsed_arguments& a) {
   set_patch_record(bank_b, place_b, record_a);
   // Each file has an entry of its own; both are recorded before either
   // is replaced.
-  const std::unique_ptr<write_journal> journal = file_change_journal(c, a, file_a + " and " + file_b);
+  const std::unique_ptr<write_journal> journal = file_change_journal(c, a);
   change_files_journaled(c, *journal, {{file_a, bank_a.bytes}, {file_b, bank_b.bytes}},
                          place_name(bank_a, place_a) + " swapped with " + file_b + " " + place_name(bank_b, place_b),
                          [&] { save_both(c.files, file_a, bank_a, file_b, bank_b); });

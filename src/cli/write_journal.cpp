@@ -40,18 +40,17 @@ write_journal::write_journal(command_context& c, const parsed_arguments& a) {
   }
 }
 
-std::unique_ptr<write_journal> write_journal::open_if_possible(command_context& c, const parsed_arguments& a,
-                                                               std::string& why) {
+std::unique_ptr<write_journal> write_journal::open_if_possible(command_context& c, const parsed_arguments& a) {
   std::unique_ptr<write_journal> j(new write_journal());
   const std::optional<std::string> path = catalogue_path_of(a);
   if (!path) {
-    why = "no place for the catalogue (set HOME or XDG_DATA_HOME, or give --library PATH)";
+    j->why_inactive_ = "no place for the catalogue (set HOME or XDG_DATA_HOME, or give --library PATH)";
     return j;
   }
   try {
     j->open(c, *path);
   } catch (const library_error& e) {
-    why = e.what();
+    j->why_inactive_ = e.what();
     j->db_.reset();
     j->journal_.reset();
   }

@@ -22,15 +22,16 @@ class write_journal {
   // unless `--no-backup` was given, which opens none.
   write_journal(command_context& c, const parsed_arguments& a);
   // For a file change, which goes on without a journal: the journal when
-  // a catalogue can be written, else an inactive one and `why` says what
-  // stood in the way.
-  static std::unique_ptr<write_journal> open_if_possible(command_context& c, const parsed_arguments& a,
-                                                         std::string& why);
+  // a catalogue can be written, else an inactive one whose why_inactive()
+  // says what stood in the way.
+  static std::unique_ptr<write_journal> open_if_possible(command_context& c, const parsed_arguments& a);
   ~write_journal();
   write_journal(const write_journal&) = delete;
   write_journal& operator=(const write_journal&) = delete;
 
   bool active() const { return db_ != nullptr; }
+  // For one opened with open_if_possible: why it is not active.
+  const std::string& why_inactive() const { return why_inactive_; }
   // Recorded as pending and on disk before the write is made; 0 when the
   // journal is not active.
   journal_id before_write(const journal_entry& entry);
@@ -49,6 +50,7 @@ class write_journal {
   void open(command_context& c, const std::string& path);
 
   std::string path_;
+  std::string why_inactive_;
   std::unique_ptr<sqlite_database> db_;
   std::unique_ptr<journal> journal_;
 };

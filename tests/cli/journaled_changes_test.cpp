@@ -287,6 +287,12 @@ TEST_F(journaled_changes, a_change_without_a_catalogue_that_can_be_written_goes_
   EXPECT_EQ(r.err.rfind("k1tonquill: a.k1: not journaled: " + unwritable + ": ", 0), 0U) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   EXPECT_EQ(read("a.k1")[header_size], 'C');
+  // A change that is not made says only why.
+  std::filesystem::permissions(dir.path() / "a.k1", std::filesystem::perms::owner_read);
+  r = run({"rename", "a.k1", "A-1", "Warm Pad", "--library=" + unwritable});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("not journaled"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
 }  // namespace
