@@ -229,8 +229,10 @@ const std::vector<subcommand>& table() {
         .optional_from = 0},
        "Puts back what the newest journaled write not yet undone replaced, or\n"
        "what entry ID replaced, and marks it undone. An undo is journaled like\n"
-       "any write, so a second undo takes the first back. A slot or file that\n"
-       "changed since the write is left alone unless --force.\n"
+       "any write, so a second undo takes the first back. A slot, bank or file\n"
+       "that changed since the write (fetched again, or read, and compared) is\n"
+       "left alone unless --force. A bank goes back to where it was sent; a file\n"
+       "a forced write made is removed.\n"
        "\n"
        "  --list              the journal, newest first: id, time, where, what was\n"
        "                      written and what was there, and its state\n"
