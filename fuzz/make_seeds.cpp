@@ -16,6 +16,7 @@
 #include "exchange/bank_kinds.h"
 #include "exchange/k1_messages.h"
 #include "exchange/midi_file.h"
+#include "exchange/one_patch.h"
 #include "fuzz_support.h"
 #include "platform/bus/mpu401_card.h"
 #include "platform/links/emulated_k1.h"
@@ -336,6 +337,20 @@ void syx_import_seeds() {
   write_seed("syx_import", "bad_checksum.syx", damaged);
   write_seed("syx_import", "cut_short.syx", bytes(single.begin(), single.begin() + 1500));
   write_seed("syx_import", "another_maker_only.syx", roland);
+  // One-patch dumps as a panel or `fetch` gives them: the 32 of bank i,
+  // last first, with Active Sensing about them; one short; one twice.
+  std::vector<bytes> patches;
+  for (uint8_t n = 63; n >= 32; --n) {
+    const auto request = k1::patch_request(0, 0x00, n);
+    patches.push_back(k1_answer(synth, tm.clock, bytes(request.begin(), request.end())));
+  }
+  bytes all_patches;
+  for (const bytes& p : patches) all_patches.insert(all_patches.end(), p.begin(), p.end());
+  write_seed("syx_import", "one_patch_bank_last_first.syx", all_patches);
+  bytes short_one;
+  for (size_t i = 1; i < patches.size(); ++i) short_one.insert(short_one.end(), patches[i].begin(), patches[i].end());
+  write_seed("syx_import", "one_patch_dumps_one_short.syx", short_one);
+  write_seed("syx_import", "one_patch_dump_twice.syx", join({short_one, patches[5]}));
 }
 
 // Bank files for export and import: each kind as received, and All Data

@@ -1,5 +1,5 @@
 // Any .syx bytes, as a file from another tool, made into a bank file as
-// `k1tonquill import` makes one. Either a bank comes out or one line says
+// `k1tonquill import` makes one, of block dumps or of one-patch dumps. Either a bank comes out or one line says
 // why not; a bank that comes out is one the Send flow accepts, every
 // record's checksum holds, and exported again it imports to itself.
 #include <cstddef>
@@ -9,6 +9,7 @@
 
 #include "exchange/bank_file.h"
 #include "exchange/bank_layout.h"
+#include "exchange/one_patch_import.h"
 #include "exchange/syx_import.h"
 #include "fuzz_support.h"
 
@@ -41,7 +42,7 @@ void check_bank(const std::vector<uint8_t>& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const k1::syx_import result = k1::bank_file_from_syx(std::span<const uint8_t>(data, size));
+  const k1::syx_import result = k1::bank_file_from_syx_dumps(std::span<const uint8_t>(data, size));
   require(result.bank_file.empty() != result.problem.empty(), "either a bank or a reason");
   require(result.problem.find('\n') == std::string::npos, "the reason is one line");
   if (!result.bank_file.empty()) check_bank(result.bank_file);

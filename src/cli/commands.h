@@ -20,6 +20,7 @@ int run_library_list(command_context& c, const parsed_arguments& a);
 int run_library_build(command_context& c, const parsed_arguments& a);
 int run_library_remove(command_context& c, const parsed_arguments& a);
 int run_library_forget(command_context& c, const parsed_arguments& a);
+int run_library_put(command_context& c, const parsed_arguments& a);
 int run_fetch(command_context& c, const parsed_arguments& a);
 int run_put(command_context& c, const parsed_arguments& a);
 int run_audition(command_context& c, const parsed_arguments& a);

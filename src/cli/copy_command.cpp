@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
+#include "cli/file_journal.h"
 #include "cli/patch_edits.h"
 #include "cli/slot_argument.h"
 
@@ -32,7 +33,8 @@ int run_copy(command_context& c, const parsed_arguments& a) {
                (is_multi_place(to, to_place) ? "a Multi" : "a Single") + " bank (" + place_name(to, to_place) + ")");
   }
   set_patch_record(to, to_place, record);
-  save_file(c.files, to_file, to.bytes);
+  journaled_save(c, a, to_file, to.bytes,
+                 place_name(to, to_place) + " copied from " + from_file + " " + place_name(from, from_place));
   return exit_status::success;
 }
 

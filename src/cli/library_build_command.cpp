@@ -3,6 +3,7 @@
 #include "cli/catalogue_access.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
+#include "cli/file_journal.h"
 #include "cli/printable_text.h"
 #include "exchange/bank_file.h"
 #include "library/bank_builder.h"
@@ -67,10 +68,19 @@ int run_library_build(command_context& c, const parsed_arguments& a) {
     }
     const std::vector<uint8_t> bytes = build_bank_bytes(chosen.kind, chosen.records);
     if (bytes.empty()) fail_file(path, "is damaged: a patch record has the wrong length");
-    try {
-      c.files.save_replacing(file_name::from_disk(out_name), bytes);
-    } catch (const dos_error& e) {
-      fail_file(out_name, "cannot be saved (" + dos_error_text(e.number()) + ")");
+    const auto save = [&] {
+      try {
+        c.files.save_replacing(file_name::from_disk(out_name), bytes);
+      } catch (const dos_error& e) {
+        fail_file(out_name, "cannot be saved (" + dos_error_text(e.number()) + ")");
+      }
+    };
+    // Only --force can replace a file; a new one loses nothing.
+    if (a.has("--force")) {
+      const std::unique_ptr<write_journal> journal = file_change_journal(c, a);
+      change_files_journaled(c, *journal, {{out_name, bytes}}, "built from the library", save);
+    } else {
+      save();
     }
     c.out.write(without_control_bytes(out_name) + ": a " + (chosen.kind == patch_kind::multi ? "Multi" : "Single") +
                 " bank of 32 patches\n");

@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
+#include "cli/file_journal.h"
 #include "cli/k1_station.h"
 #include "cli/progress_line.h"
 #include "exchange/receive_bank.h"
@@ -56,7 +57,12 @@ int run_receive(command_context& c, const parsed_arguments& a) {
   {
     // Taken once the bank is in: the K1's answer is no reason to hold it.
     const edit_locks held = lock_for_change(c, {file});
-    save_file(c.files, file, result.bank);
+    // Only --force can replace a file; a new one loses nothing.
+    if (a.has("--force")) {
+      journaled_save(c, a, file, result.bank, std::string(kind.command_name) + " received");
+    } else {
+      save_file(c.files, file, result.bank);
+    }
   }
   if (to_library) {
     // The bank as it was received and saved, into the catalogue --library

@@ -2,6 +2,7 @@
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
+#include "cli/file_journal.h"
 #include "cli/patch_edits.h"
 #include "cli/slot_argument.h"
 
@@ -19,7 +20,7 @@ int run_rename(command_context& c, const parsed_arguments& a) {
   const patch_place place = place_of(image, slot, file);
   check_record_intact(image, place, file, "renamed");
   set_patch_name(image, place, name);
-  save_file(c.files, file, image.bytes);
+  journaled_save(c, a, file, image.bytes, place_name(image, place) + " renamed " + name);
   return exit_status::success;
 }
 

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "cli/bank_kind_names.h"
+#include "cli/bank_writes.h"
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
 #include "cli/k1_station.h"
-#include "cli/progress_line.h"
+#include "cli/write_journal.h"
 #include "exchange/send_bank.h"
 
 namespace k1 {
@@ -55,21 +56,16 @@ int run_send(command_context& c, const parsed_arguments& a) {
   const bank_image bank = read_bank_file(c.files, file);
   const bank_kind& target = target_from(a, bank, file);
 
+  // Before the K1 is reached: without a journal nothing is written.
+  write_journal journal(c, a);
+
   k1_station station(c, choice);
-  send_request request = bank_send_request(bank, send_target{target.memory_byte, target.bank_start_number});
-  request.pause_seconds = pause;
-  send_result result;
-  {
-    progress_line progress(c.err, c.progress_shown && !a.has("--quiet"), "sending");
-    request.progress = progress.callback();
-    result = send_bank(station.mpu(), station.m(), request);
-    // The bank file's trailing byte may still wait in the link after the
-    // K1 has answered the last block: it goes before the run ends.
-    station.drain_link();
-  }
-  const std::string answer = message_line(send_report(result));
-  if (result.outcome != send_outcome::written) fail_file(file, answer);
-  c.out.write(answer + "\n");
+  const bank_send send{.target = &target,
+                       .pause_seconds = pause,
+                       .progress_shown = c.progress_shown && !a.has("--quiet"),
+                       .name = file,
+                       .what = "bank file " + file};
+  c.out.write(send_bank_journaled(c, station, journal, bank, send).answer + "\n");
   return exit_status::success;
 }
 

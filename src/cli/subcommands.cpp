@@ -64,7 +64,8 @@ const std::vector<subcommand>& library_table() {
        "Writes a bank file of 32 patches in the order given: 32 Singles make a\n"
        "Single bank (internal 'I'), 32 Multis a Multi bank. Checksums are made\n"
        "right; the file is saved whole or not at all. An existing OUT is\n"
-       "replaced only with -f, --force.\n",
+       "replaced only with -f, --force, its old bytes kept in the journal for\n"
+       "undo.\n",
        exit_status::failed, run_library_build},
       {"remove", "ID...", "patches out of the library",
        {{"ID"}, {library_option}, true},
@@ -76,6 +77,19 @@ const std::vector<subcommand>& library_table() {
        "Drops the places in FILE (it need not exist any more), and every patch\n"
        "left with no place.\n",
        exit_status::failed, run_library_forget},
+      {"put", "ID --to K1SLOT [--no-backup]", "a patch into one slot of the K1",
+       {{"ID"}, {{"--to", true}, library_option, no_backup_option, midi_option, emulate_option}},
+       "Writes the patch ID into the K1's slot K1SLOT and nowhere else, as put\n"
+       "writes one from a file: a Single into a Single slot (I:, i:, E:, e:), a\n"
+       "Multi into a Multi slot (MI:, ME:). What the slot held is fetched first\n"
+       "and kept in the catalogue's journal, so that undo puts it back.\n"
+       "\n"
+       "  --to K1SLOT         the slot of the K1 to write, as I:A-1 or MI:D-8\n"
+       "  --no-backup         write without a journal\n"
+       "  --midi PORT         the MIDI interface, as for receive\n"
+       "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
+       "  -h, --help          print this text\n",
+       exit_status::failed, run_library_put},
   };
   return all;
 }
@@ -98,9 +112,11 @@ const std::vector<subcommand>& table() {
        "  all, all-external   All Data (both Single banks and the Multi bank) of\n"
        "                      the internal memory or of the RAM card\n"
        "\n"
-       "  -f, --force         replace an existing FILE\n"
+       "  -f, --force         replace an existing FILE; its old bytes go into the\n"
+       "                      journal\n"
        "  --library[=PATH]    add the bank saved to the patch library: the default\n"
-       "                      catalogue, or the catalogue file PATH\n"
+       "                      catalogue, or the catalogue file PATH, which keeps\n"
+       "                      the journal too\n"
        "  -q, --quiet         no progress line on standard error\n"
        "  --midi PORT         the MIDI interface, as for the full screen; without\n"
        "                      it K1TONQUILL_MIDI, else the first hardware port\n"
@@ -117,14 +133,18 @@ const std::vector<subcommand>& table() {
        exit_status::failed,
        run_receive},
       {"send",
-       "FILE [--to TARGET] [--pause MS] [--quiet]",
+       "FILE [--to TARGET] [--pause MS] [--quiet] [--no-backup]",
        "a bank file to the K1",
-       {{"FILE"}, {{"--to", true}, {"--pause", true}, quiet_option, midi_option, emulate_option}},
+       {{"FILE"},
+        {{"--to", true}, {"--pause", true}, quiet_option, catalogue_option, no_backup_option, midi_option,
+         emulate_option}},
        "Sends the bank file FILE to the K1 as the Send flow does: FILE must hold\n"
        "exactly one bank, and the K1's answer to every block is heard. The answer,\n"
        "as the Send flow words it, goes to standard output when every block was\n"
        "written (\"Write Successful...\"), else to standard error\n"
-       "(\"k1tonquill: FILE: K1 is Write Protected\").\n"
+       "(\"k1tonquill: FILE: K1 is Write Protected\"). What the target held (the\n"
+       "bank, or the three banks of All Data) is fetched first and kept in the\n"
+       "journal, so that undo puts it back.\n"
        "\n"
        "  --to TARGET         where the bank goes, one of those its target menu\n"
        "                      offers: single-I, single-i, single-E or single-e for\n"
@@ -134,6 +154,8 @@ const std::vector<subcommand>& table() {
        "  --pause MS          the K1's rest after each inner block of All Data, in\n"
        "                      milliseconds from 1000 (the default) to 60000\n"
        "  -q, --quiet         no progress line on standard error\n"
+       "  --library[=PATH]    the catalogue file that keeps the journal\n"
+       "  --no-backup         write without a journal\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
        "  -h, --help          print this text\n"
@@ -225,8 +247,10 @@ const std::vector<subcommand>& table() {
         .optional_from = 0},
        "Puts back what the newest journaled write not yet undone replaced, or\n"
        "what entry ID replaced, and marks it undone. An undo is journaled like\n"
-       "any write, so a second undo takes the first back. A slot or file that\n"
-       "changed since the write is left alone unless --force.\n"
+       "any write, so a second undo takes the first back. A slot, bank or file\n"
+       "that changed since the write (fetched again, or read, and compared) is\n"
+       "left alone unless --force. A bank goes back to where it was sent; a file\n"
+       "a forced write made is removed.\n"
        "\n"
        "  --list              the journal, newest first: id, time, where, what was\n"
        "                      written and what was there, and its state\n"
@@ -257,77 +281,90 @@ const std::vector<subcommand>& table() {
        exit_status::failed,
        run_info},
       {"export",
-       "FILE OUT.syx [--force]",
-       "the bank's block dumps as a .syx file",
-       {{"FILE", "OUT.syx"}, {force_option}},
+       "FILE [SLOT] OUT.syx [--force] [--library[=PATH]]",
+       "a bank, or one patch, as a .syx or .mid file",
+       {.positionals = {"FILE", "OUT.syx", "OUT.syx"}, .options = {force_option, catalogue_option}, .optional_from = 2},
        "Writes the block dumps of the bank in FILE to OUT.syx exactly as they go\n"
        "to the K1: one block, or the three of All Data, without the bank file's\n"
        "trailing byte. A bank with a record whose checksum fails is not exported.\n"
+       "With SLOT ([B:]L-N, as rename takes it), only that patch, as the one-patch\n"
+       "dump that writes it into its slot of the memory the file's header names\n"
+       "(channel 0), as put and import take it.\n"
        "OUT.syx may be - for standard output, when that is no terminal.\n"
        "An OUT whose name ends in .mid (in any case) is a Standard MIDI File a\n"
        "sequencer plays to the K1: format 0, 480 ticks a quarter note at 120 a\n"
        "minute, one System Exclusive event a block, a second of rest after each\n"
        "block of All Data but the last.\n"
        "\n"
-       "  -f, --force    replace an existing OUT.syx\n"
-       "  -h, --help     print this text\n"
-       "  -V, --version  print the version\n"
+       "  -f, --force         replace an existing OUT.syx, journaled\n"
+       "  --library[=PATH]    the catalogue file that keeps the journal (undo puts\n"
+       "                      the old file back)\n"
+       "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n"
        "\n"
        "Exit status: 0 when written, 1 when a file fails, 2 for a usage error.\n",
        exit_status::failed,
        run_export},
       {"import",
-       "IN.syx FILE [--force]",
+       "IN.syx FILE [--force] [--library[=PATH]]",
        "a bank file from the K1 dumps in a .syx",
-       {{"IN.syx", "FILE"}, {force_option}},
+       {{"IN.syx", "FILE"}, {force_option, catalogue_option}},
        "Makes the bank file FILE from the K1 block dumps in IN.syx, sent on any\n"
        "MIDI channel; other messages, and real-time bytes between and inside the\n"
        "dumps, are left out. Exactly one block dump gives that bank; the blocks I,\n"
-       "i and M of one memory, in any order, give All Data. Each dump must be\n"
-       "whole and every record's checksum must hold. An IN whose name ends in\n"
-       ".mid (in any case) is a Standard MIDI File of format 0 or 1, read for\n"
-       "the System Exclusive events of its tracks (F7 continuations joined).\n"
+       "i and M of one memory, in any order, give All Data. Without block dumps,\n"
+       "one-patch dumps give a bank: exactly the 32 patches of one bank of one\n"
+       "memory, in any order, each once. Each dump must be whole and every\n"
+       "record's checksum must hold. An IN whose name ends in .mid (in any case)\n"
+       "is a Standard MIDI File of format 0 or 1, read for the System Exclusive\n"
+       "events of its tracks (F7 continuations joined).\n"
        "IN.syx may be - for standard input.\n"
        "\n"
-       "  -f, --force    replace an existing FILE\n"
-       "  -h, --help     print this text\n"
-       "  -V, --version  print the version\n"
+       "  -f, --force         replace an existing FILE, journaled\n"
+       "  --library[=PATH]    the catalogue file that keeps the journal (undo puts\n"
+       "                      the old file back)\n"
+       "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n"
        "\n"
        "Exit status: 0 when saved; 1 when IN.syx holds no such bank (one line says\n"
        "what was found) or a file fails; 2 for a usage error.\n",
        exit_status::failed,
        run_import},
       {"rename",
-       "FILE SLOT NAME",
+       "FILE SLOT NAME [--library[=PATH]]",
        "a new name for one patch",
-       {{"FILE", "SLOT", "NAME"}, {}},
+       {{"FILE", "SLOT", "NAME"}, {catalogue_option}},
        "Gives the patch at SLOT of the bank file FILE the name NAME (printable\n"
        "ASCII, at most 10 characters, padded with blanks) and saves FILE whole,\n"
        "with that record's checksum made right.\n"
        "\n"
-       "  -h, --help     print this text\n"
-       "  -V, --version  print the version\n"
+       "  --library[=PATH]    the catalogue file that keeps the journal (undo puts\n"
+       "                      the old file back)\n"
+       "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n"
        "\n",
        exit_status::failed,
        run_rename},
       {"copy",
-       "FROM_FILE SLOT TO_FILE SLOT",
+       "FROM_FILE SLOT TO_FILE SLOT [--library[=PATH]]",
        "one patch copied over another",
-       {{"FROM_FILE", "SLOT", "TO_FILE", "SLOT"}, {}},
+       {{"FROM_FILE", "SLOT", "TO_FILE", "SLOT"}, {catalogue_option}},
        "Copies the patch at the first SLOT of FROM_FILE over the patch at the\n"
        "second SLOT of TO_FILE, which may be the same file, and saves TO_FILE\n"
        "whole with that record's checksum made right. A Single patch goes into a\n"
        "Single bank and a Multi into a Multi bank, never across.\n"
        "\n"
-       "  -h, --help     print this text\n"
-       "  -V, --version  print the version\n"
+       "  --library[=PATH]    the catalogue file that keeps the journal (undo puts\n"
+       "                      the old file back)\n"
+       "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n"
        "\n",
        exit_status::failed,
        run_copy},
       {"swap",
-       "FILE_A SLOT_A FILE_B SLOT_B",
+       "FILE_A SLOT_A FILE_B SLOT_B [--library[=PATH]]",
        "two patches change places",
-       {{"FILE_A", "SLOT_A", "FILE_B", "SLOT_B"}, {}},
+       {{"FILE_A", "SLOT_A", "FILE_B", "SLOT_B"}, {catalogue_option}},
        "Exchanges the patch at SLOT_A of FILE_A with the patch at SLOT_B of\n"
        "FILE_B: two Single patches or two Multis, never one of each. FILE_A and\n"
        "FILE_B may be one file, saved once. Two files are both written whole\n"
@@ -335,8 +372,10 @@ const std::vector<subcommand>& table() {
        "and a run killed between the two is finished or undone by the next\n"
        "command that opens either file.\n"
        "\n"
-       "  -h, --help     print this text\n"
-       "  -V, --version  print the version\n"
+       "  --library[=PATH]    the catalogue file that keeps the journal (undo puts\n"
+       "                      the old file back)\n"
+       "  -h, --help          print this text\n"
+       "  -V, --version       print the version\n"
        "\n",
        exit_status::failed,
        run_swap},
@@ -377,7 +416,9 @@ const std::vector<subcommand>& table() {
        "                                the patches, by name\n"
        "  build [--force] OUT.K1 ID...  a bank file of 32 patches of one kind\n"
        "  remove ID...                  drop patches from the library\n"
-       "  forget FILE...                drop a file's places, and patches left with none\n"
+  "  forget FILE...                drop a file's places, and patches left with none\n"
+       "  put ID --to K1SLOT [--no-backup]\n"
+       "                                a patch into one slot of the K1\n"
        "\n"
        "  --library PATH  the catalogue file; by default\n"
        "                  $XDG_DATA_HOME/k1tonquill/library.sqlite\n"

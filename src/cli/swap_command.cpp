@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
+#include "cli/file_journal.h"
 #include "cli/patch_edits.h"
 #include "cli/slot_argument.h"
 #include "platform/files/staged_save.h"
@@ -72,7 +73,8 @@ int run_swap(command_context& c, const parsed_arguments& a) {
     const std::vector<uint8_t> record_a = record_at(bank_a, place_a);
     set_patch_record(bank_a, place_a, record_at(bank_a, place_b));
     set_patch_record(bank_a, place_b, record_a);
-    save_file(c.files, file_a, bank_a.bytes);
+    journaled_save(c, a, file_a, bank_a.bytes,
+                   place_name(bank_a, place_a) + " and " + place_name(bank_a, place_b) + " swapped");
     return exit_status::success;
   }
 
@@ -84,7 +86,12 @@ int run_swap(command_context& c, const parsed_arguments& a) {
   const std::vector<uint8_t> record_a = record_at(bank_a, place_a);
   set_patch_record(bank_a, place_a, record_at(bank_b, place_b));
   set_patch_record(bank_b, place_b, record_a);
-  save_both(c.files, file_a, bank_a, file_b, bank_b);
+  // Each file has an entry of its own; both are recorded before either
+  // is replaced.
+  const std::unique_ptr<write_journal> journal = file_change_journal(c, a);
+  change_files_journaled(c, *journal, {{file_a, bank_a.bytes}, {file_b, bank_b.bytes}},
+                         place_name(bank_a, place_a) + " swapped with " + file_b + " " + place_name(bank_b, place_b),
+                         [&] { save_both(c.files, file_a, bank_a, file_b, bank_b); });
   return exit_status::success;
 }
 

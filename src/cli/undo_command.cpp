@@ -1,11 +1,15 @@
 // k1tonquill undo [ID] [--list [--json]] [--force]
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
 
+#include "cli/bank_kind_names.h"
+#include "cli/bank_writes.h"
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
+#include "cli/file_journal.h"
 #include "cli/k1_slot_argument.h"
 #include "cli/k1_station.h"
 #include "cli/patch_writes.h"
@@ -87,29 +91,35 @@ void undo_slot(command_context& c, const parsed_arguments& a, write_journal& j, 
   c.out.write(e.place + ": " + record_name_text(*e.was) + " put back: Write Successful...\n");
 }
 
-void undo_file(command_context& c, const parsed_arguments& a, write_journal& j, const journal_entry& e) {
-  const bool exists = c.files.exists(file_as_given(e.place));
-  const std::optional<std::vector<uint8_t>> now =
-      exists ? std::optional<std::vector<uint8_t>>(read_whole_file(c.files, e.place, longest_syx_file)) : std::nullopt;
-  if (now != e.written) refuse_changed(e, a.has("--force"));
-  const journal_id entry = j.before_write({.made = "",
-                                           .target = journal_target::file,
-                                           .place = e.place,
-                                           .what = "undo of " + std::to_string(e.id),
-                                           .written = e.was.value_or(std::vector<uint8_t>{}),
-                                           .was = now,
-                                           .state = journal_state::pending,
-                                           .undoes = e.id});
-  if (e.was) {
-    save_file(c.files, e.place, *e.was);
-  } else if (exists) {
-    try {
-      c.files.remove(file_as_given(e.place));
-    } catch (const dos_error& err) {
-      fail_file(e.place, "not removed: " + dos_error_text(err.number()));
-    }
+bool is_target_of(const bank_image& bank, const bank_kind& kind) {
+  const std::vector<const bank_kind*> targets = targets_for(bank);
+  return std::find(targets.begin(), targets.end(), &kind) != targets.end();
+}
+
+// A bank goes back whole to where it was sent, as `send --to` takes it.
+void undo_bank(command_context& c, const parsed_arguments& a, write_journal& j, const journal_entry& e) {
+  const bank_kind* kind = find_bank_kind(e.place);
+  const std::optional<bank_image> was = e.was ? read_bank_image(*e.was) : std::nullopt;
+  if (kind == nullptr || !was || !is_target_of(*was, *kind)) {
+    fail_file(j.path(), "entry " + std::to_string(e.id) + " names no bank of the K1");
   }
-  j.after_write(entry, send_result{.outcome = send_outcome::written, .block = 0, .code = 0, .answers = {}});
+  k1_station station(c, link_choice_of(a));
+  const std::vector<uint8_t> now = fetch_bank_file(c, station, *kind, e.place, c.progress_shown);
+  if (!same_records(now, e.written)) refuse_changed(e, a.has("--force"));
+  const bank_send send{
+      .target = kind, .progress_shown = c.progress_shown, .name = e.place, .what = "undo of " + std::to_string(e.id)};
+  const bank_sent sent = send_bank_journaled(c, station, j, *was, send, now, e.id);
+  j.mark_undone(e.id);
+  c.out.write(e.place + ": put back: " + sent.answer + "\n");
+}
+
+// An empty `written` is a file removed: no bank or .syx file is empty.
+void undo_file(command_context& c, const parsed_arguments& a, write_journal& j, const journal_entry& e) {
+  const std::optional<std::vector<uint8_t>> now = file_bytes_now(c.files, e.place);
+  if (now.value_or(std::vector<uint8_t>{}) != e.written) refuse_changed(e, a.has("--force"));
+  const file_change change{e.place, e.was};
+  change_files_journaled(
+      c, j, {change}, "undo of " + std::to_string(e.id), [&] { make_file_change(c.files, change); }, e.id);
   j.mark_undone(e.id);
   c.out.write(without_control_bytes(e.place) +
               (e.was ? ": put back\n" : ": removed, as before entry " + std::to_string(e.id) + "\n"));
@@ -129,8 +139,7 @@ int run_undo(command_context& c, const parsed_arguments& a) {
   switch (e.target) {
     case journal_target::k1_slot: undo_slot(c, a, j, e); break;
     case journal_target::file: undo_file(c, a, j, e); break;
-    case journal_target::k1_bank:
-      fail_file(e.place, "entry " + std::to_string(e.id) + ": a bank sent to the K1 is put back with send");
+    case journal_target::k1_bank: undo_bank(c, a, j, e); break;
   }
   return exit_status::success;
 }

@@ -31,16 +31,39 @@ write_journal::write_journal(command_context& c, const parsed_arguments& a) {
               "no place for the catalogue: set HOME or XDG_DATA_HOME, give --library PATH, or write "
               "without a journal with --no-backup");
   }
-  path_ = *path;
   try {
-    db_ = open_catalogue_file(path_, catalogue_use::write, command_busy_wait(c));
+    open(c, *path);
   } catch (const library_error& e) {
     fail_file(path_, std::string(e.what()).substr(path_.size() + 2) +
                          "; nothing written (--no-backup writes "
                          "without a journal)");
   }
+}
+
+std::unique_ptr<write_journal> write_journal::open_if_possible(command_context& c, const parsed_arguments& a) {
+  std::unique_ptr<write_journal> j(new write_journal());
+  const std::optional<std::string> path = catalogue_path_of(a);
+  if (!path) {
+    j->why_inactive_ = "no place for the catalogue (set HOME or XDG_DATA_HOME, or give --library PATH)";
+    return j;
+  }
+  try {
+    j->open(c, *path);
+  } catch (const library_error& e) {
+    j->why_inactive_ = e.what();
+    j->db_.reset();
+    j->journal_.reset();
+  }
+  return j;
+}
+
+void write_journal::open(command_context& c, const std::string& path) {
+  path_ = path;
+  db_ = open_catalogue_file(path_, catalogue_use::write, command_busy_wait(c));
   journal_ = std::make_unique<journal>(*db_);
 }
+
+bool may_have_written(const send_result& result) { return result.outcome != send_outcome::refused || result.block > 0; }
 
 write_journal::~write_journal() = default;
 
@@ -58,10 +81,12 @@ journal_id write_journal::before_write(const journal_entry& entry) {
   }
 }
 
-void write_journal::after_write(journal_id id, const send_result& result) {
+void write_journal::after_write(journal_id id, const send_result& result) { settle(id, may_have_written(result)); }
+
+void write_journal::settle(journal_id id, bool written) {
   if (!active() || id == 0) return;
   sqlite_transaction t(*db_);
-  if (result.outcome == send_outcome::refused) {
+  if (!written) {
     journal_->drop(id);
   } else {
     journal_->keep(id);

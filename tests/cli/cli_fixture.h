@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/subcommands.h"
+#include "support/data_home.h"
 #include "support/test_machine.h"
 
 namespace k1::testing {
@@ -48,6 +49,9 @@ class given_input final : public input_source {
 
 struct cli_fixture : ::testing::Test {
   temp_dir dir;
+  // The default catalogue, apart from the files the test lists.
+  temp_dir data_home;
+  scoped_data_home data_home_set{data_home.path()};
   // The names the commands take: exactly as given.
   file_system files{dir.path(), name_rule::exact};
   size_t stdout_room = std::string::npos;

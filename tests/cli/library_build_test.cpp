@@ -11,6 +11,7 @@
 #include "exchange/bank_layout.h"
 #include "library/catalogue.h"
 #include "library/catalogue_file.h"
+#include "library/journal.h"
 #include "library_fixture.h"
 
 namespace k1::testing {
@@ -127,6 +128,27 @@ TEST_F(building, an_existing_file_is_replaced_only_with_force_and_another_case_i
   forced.insert(forced.begin() + 1, "--force");
   ASSERT_EQ(run(forced).status, 0);
   EXPECT_EQ(read(old), bank_file_of(0, 0, singles));
+}
+
+// What --force replaced is in the catalogue's journal, and undo puts it
+// back byte for byte.
+TEST_F(building, a_file_replaced_with_force_is_journaled_and_undo_puts_it_back) {
+  const std::string old = write("mine.k1", bytes{1, 2, 3});
+  std::vector<std::string> forced = build_args("mine.k1", ids(1, 32));
+  forced.insert(forced.begin() + 1, "--force");
+  ASSERT_EQ(run(forced).status, 0);
+  std::vector<journal_entry> entries;
+  {
+    auto db = open_catalogue_file(catalogue_path(), catalogue_use::read);
+    entries = journal(*db).entries();
+  }
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(entries[0].place, fs::weakly_canonical(old).string());
+  EXPECT_EQ(entries[0].was, (bytes{1, 2, 3}));
+  EXPECT_EQ(entries[0].written, bank_file_of(0, 0, singles));
+  const command_result undone = run_tool(context(), {"undo", "--library=" + catalogue_path()});
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(read(old), (bytes{1, 2, 3}));
 }
 
 TEST_F(building, a_save_that_cannot_be_made_is_one_line_and_leaves_what_was_there) {

@@ -207,3 +207,45 @@ TEST_F(patch_transfer, undo_with_an_empty_journal_has_nothing_to_do) {
 
 }  // namespace
 }  // namespace k1
+
+namespace k1 {
+namespace {
+
+// The patch's id as `library list` prints it first on its line.
+std::string listed_id(const std::string& listing) {
+  const size_t first = listing.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return listing.substr(first, listing.find_first_not_of("0123456789", first) - first);
+}
+
+TEST_F(patch_transfer, library_put_writes_a_catalogue_patch_into_one_slot_under_the_journal) {
+  write("bank.K1", bank_with_new_b4(first_single_bank));
+  const testing::command_result added = run({"library", library(), "add", (dir.path() / "bank.K1").string()});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const testing::command_result listed = run({"library", library(), "list", "--search", "New Sound"});
+  const std::string id = listed_id(listed.out);
+  ASSERT_FALSE(id.empty()) << listed.out;
+
+  testing::command_result r = run({"library", library(), "put", id, "--to", "e:C-2", "--emulate"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "e:C-2: New Sound: Write Successful...\n");
+  const std::vector<journal_entry> entries = journal_entries();
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(entries[0].place, "e:C-2");
+  EXPECT_EQ(entries[0].written, b4_of(read("bank.K1"), single_record_size));
+  EXPECT_EQ(entries[0].was, factory_record(1, 32 + 17));
+
+  EXPECT_EQ(run({"library", library(), "put", id, "--to", "MI:A-1", "--emulate"}).status, 2);
+  EXPECT_EQ(run({"library", library(), "put", id, "--emulate"}).status, 2);
+  r = run({"library", library(), "put", "999", "--to", "I:A-1", "--emulate"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k1tonquill: " + catalogue() + ": no patch with id 999\n");
+  r = run({"library", library(), "put", id, "--to", "I:A-1", "--emulate=protect"});
+  EXPECT_EQ(r.err, "k1tonquill: I:A-1: K1 is Write Protected\n");
+  EXPECT_EQ(journal_entries().size(), 1U);
+  EXPECT_EQ(run({"library", library(), "put", id, "--to", "I:A-1", "--emulate", "--no-backup"}).status, 0);
+  EXPECT_EQ(journal_entries().size(), 1U);
+}
+
+}  // namespace
+}  // namespace k1

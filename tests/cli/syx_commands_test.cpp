@@ -3,10 +3,13 @@
 
 #include <cerrno>
 #include <optional>
+#include <random>
 #include <span>
 
 #include "cli_fixture.h"
 #include "exchange/bank_layout.h"
+#include "exchange/one_patch.h"
+#include "exchange/one_patch_dump.h"
 #include "support/factory_banks.h"
 
 namespace k1 {
@@ -222,6 +225,125 @@ TEST_F(syx_commands, files_that_cannot_be_read_fail_in_one_line) {
   EXPECT_EQ(run({"export", "missing.k1", "out.syx"}).status, 1);
   EXPECT_EQ(run({"import", "/dev/zero", "bank.k1"}).err, "k1tonquill: /dev/zero: Path/File Access Error\n");
   EXPECT_EQ(listing(), (std::vector<std::string>{"notes.k1"}));
+}
+
+// The 32 records of a one-block bank file as one-patch dumps, slot by
+// slot of `memory` from `first` on, on `channel`.
+std::vector<bytes> one_patch_dumps_of(const bytes& bank_file, uint8_t memory, uint8_t first, uint8_t channel = 0) {
+  const size_t size = one_patch::record_size(first);
+  std::vector<bytes> dumps;
+  for (size_t i = 0; i < 32; ++i) {
+    const auto at = bank_file.begin() + std::ptrdiff_t(header_size + i * size);
+    const bytes record(at, at + std::ptrdiff_t(size));
+    dumps.push_back(patch_dump(channel, memory, uint8_t(first + i), record));
+  }
+  return dumps;
+}
+
+bytes joined(const std::vector<bytes>& parts) {
+  bytes out;
+  for (const bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// Shuffled the same way every run, with Active Sensing between and inside
+// the dumps and another maker's message among them.
+TEST_F(syx_commands, import_makes_the_bank_of_32_one_patch_dumps_in_any_order) {
+  struct row {
+    uint8_t memory;
+    uint8_t bank;
+    uint8_t first;
+  };
+  std::mt19937 shuffle_order(22);
+  for (const row& r : {row{0, 0x00, 0}, row{1, 0x20, 32}, row{0, 0x40, 64}, row{1, 0x40, 64}}) {
+    const bytes bank = factory_bank_file(r.memory, r.bank);
+    std::vector<bytes> dumps = one_patch_dumps_of(bank, r.memory, r.first, 5);
+    std::shuffle(dumps.begin(), dumps.end(), shuffle_order);
+    dumps[3].insert(dumps[3].begin() + 20, 0xFE);
+    dumps.insert(dumps.begin() + 7, bytes{0xF0, 0x41, 0x10, 0x42, 0xF7});
+    write("patches.syx", joined(dumps));
+    const testing::command_result r2 = run({"import", "patches.syx", "bank.k1", "--force"});
+    ASSERT_EQ(r2.status, 0) << r2.err;
+    EXPECT_EQ(read("bank.k1"), bank) << int(r.memory) << " " << int(r.bank);
+  }
+}
+
+TEST_F(syx_commands, import_says_what_one_patch_dumps_it_found_when_they_make_no_bank) {
+  const bytes bank = factory_bank_file(0, 0x00);
+  const std::vector<bytes> dumps = one_patch_dumps_of(bank, 0, 0);
+  std::vector<bytes> short_one(dumps.begin(), dumps.end() - 1);
+  short_one.erase(short_one.begin() + 2);
+  std::vector<bytes> twice = dumps;
+  twice[31] = dumps[4];
+  std::vector<bytes> two_banks = dumps;
+  two_banks[9] = one_patch_dumps_of(factory_bank_file(0, 0x20), 0, 32)[9];
+  std::vector<bytes> damaged = dumps;
+  damaged[6][20] ^= 0x01;
+  std::vector<bytes> cut = dumps;
+  cut[1].erase(cut[1].begin() + 30);
+  const size_t dump = 97;
+  const struct {
+    std::vector<bytes> dumps;
+    std::string line;
+  } cases[] = {
+      {short_one, "found 30 one-patch dumps of I:, without A-3, D-8; a bank is the 32 patches of one bank, each once"},
+      {twice, "found I:A-5 twice (at byte " + std::to_string(4 * dump) + " and at byte " + std::to_string(31 * dump) +
+                  "); a bank is the 32 patches of one bank, each once"},
+      {two_banks, "found one-patch dumps of I: and of i:; a bank is the 32 patches of one bank, each once"},
+      {damaged, "I:A-7 in the one-patch dump at byte " + std::to_string(6 * dump) + " fails its checksum"},
+      {cut, "the one-patch dump at byte " + std::to_string(dump) + " is not whole (96 bytes)"},
+  };
+  for (const auto& c : cases) {
+    write("patches.syx", joined(c.dumps));
+    const testing::command_result r = run({"import", "patches.syx", "bank.k1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "k1tonquill: patches.syx: " + c.line + "; nothing imported\n");
+    EXPECT_FALSE(files.exists(file_name::from_disk("bank.k1")));
+  }
+}
+
+// The slot the dump names is the patch's place in the memory the file's
+// header names; put takes the dump as it is.
+TEST_F(syx_commands, export_of_one_slot_writes_the_one_patch_dump_put_takes) {
+  write("card.k1", factory_bank_file(1, 0x20));
+  write("all.k1", factory_all_data_file(0));
+  const struct {
+    const char* file;
+    const char* slot;
+    const char* k1_slot;
+    size_t offset;  // of the record in the file
+  } cases[] = {
+      {"card.k1", "B-4", "e:B-4", record_offset_in_file(0, 11, single_record_size)},
+      {"all.k1", "M:C-1", "MI:C-1", record_offset_in_file(2, 16, multi_record_size)},
+      {"all.k1", "i:D-8", "i:D-8", record_offset_in_file(1, 31, single_record_size)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
+    const testing::command_result r = run({"export", c.file, c.slot, "one.syx", "--force"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const bytes saved = read("one.syx");
+    const std::optional<one_patch_dump> dump = read_one_patch_dump(saved);
+    ASSERT_TRUE(dump.has_value());
+    EXPECT_EQ(saved[2], 0x00);
+    EXPECT_EQ(k1_slot_text(dump->slot), c.k1_slot);
+    const bytes file = read(c.file);
+    EXPECT_EQ(dump->record, bytes(file.begin() + std::ptrdiff_t(c.offset),
+                                  file.begin() + std::ptrdiff_t(c.offset + dump->record.size())));
+    const bool multi = std::string(c.k1_slot).starts_with("M");
+    const testing::command_result put =
+        run({"put", "one.syx", "--to", multi ? "ME:A-1" : "I:A-1", "--emulate", "--no-backup"});
+    EXPECT_EQ(put.status, 0) << put.err;
+  }
+  // A damaged patch is not passed on; an All Data file needs the bank.
+  bytes damaged = factory_bank_file(0, 0x00);
+  damaged[record_offset_in_file(0, 2, single_record_size) + 3] ^= 0x01;
+  write("damaged.k1", damaged);
+  testing::command_result r = run({"export", "damaged.k1", "A-3", "x.syx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k1tonquill: damaged.k1: I:A-3 fails its checksum; nothing exported\n");
+  EXPECT_EQ(run({"export", "damaged.k1", "A-4", "x.syx"}).status, 0);
+  EXPECT_EQ(run({"export", "all.k1", "A-4", "y.syx"}).status, 2);
+  EXPECT_FALSE(files.exists(file_name::from_disk("y.syx")));
 }
 
 }  // namespace

@@ -110,10 +110,16 @@ TEST_F(commands_on_k1emu, a_silent_k1_fails_both_ways_after_its_limits_and_nothi
   EXPECT_EQ(names_in_directory(), std::vector<std::string>{});
 
   write_file("bank.k1", factory_bank_file(0x00, 0x00));
-  const finished_run sent = run({"send", path("bank.k1")});
+  // Without a journal the send itself meets the silence; with one, the
+  // fetch of what it would replace does, and nothing is written.
+  const finished_run sent = run({"send", path("bank.k1"), "--no-backup"});
   EXPECT_EQ(sent.status, 1);
   EXPECT_EQ(sent.out, "");
   EXPECT_EQ(sent.err, "k1tonquill: " + path("bank.k1") + ": Time out Error... K1 not Responding\n");
+  const finished_run journaled = run({"send", path("bank.k1")});
+  EXPECT_EQ(journaled.status, 1);
+  EXPECT_EQ(journaled.err, "k1tonquill: " + path("bank.k1") +
+                               ": what single-I holds could not be fetched: K1 not Responding...; nothing written\n");
 }
 
 TEST_F(commands_on_k1emu, a_port_another_program_has_is_busy) {
@@ -124,6 +130,85 @@ TEST_F(commands_on_k1emu, a_port_another_program_has_is_busy) {
   EXPECT_EQ(r.err, "k1tonquill: --midi " + k1().device() + ": port busy\n");
   EXPECT_EQ(names_in_directory(), std::vector<std::string>{});
   EXPECT_TRUE(holder.is_open());
+}
+
+// One K1 across separate runs: the undo finds the bank as the send left
+// it, puts back what was there, and a second undo sends the bank again.
+TEST_F(commands_on_k1emu, a_send_undone_puts_the_bank_back_exactly_and_a_second_undo_redoes_it) {
+  ASSERT_NO_FATAL_FAILURE(start_k1());
+  const std::string library = "--library=" + path("journal.sqlite");
+  const bytes own = k1().fetch_block(0x00, 0x20);
+  write_file("pads.k1", bank_file_from_k1(0x00, 0x00));
+  const bytes sent_records = records_of(file("pads.k1"));
+  ASSERT_NE(records_of(own), sent_records);
+
+  const finished_run sent = run({"send", path("pads.k1"), "--to", "single-i", library});
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(records_of(k1().fetch_block(0x00, 0x20)), sent_records);
+
+  const finished_run undone = run({"undo", library});
+  ASSERT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(undone.out, "single-i: put back: Write Successful...\n");
+  EXPECT_EQ(k1().fetch_block(0x00, 0x20), own);
+
+  const finished_run redone = run({"undo", library});
+  ASSERT_EQ(redone.status, 0) << redone.err;
+  EXPECT_EQ(records_of(k1().fetch_block(0x00, 0x20)), sent_records);
+  const finished_run listed = run({"undo", "--list", library});
+  const std::vector<std::string> lines = lines_of(listed.out);
+  ASSERT_EQ(lines.size(), 3U) << listed.out;
+  EXPECT_NE(lines[0].find("undo of 2"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("undone"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("undone"), std::string::npos) << lines[2];
+}
+
+// A write the K1 refused leaves no entry.
+TEST_F(commands_on_k1emu, a_refused_send_leaves_no_entry) {
+  ASSERT_NO_FATAL_FAILURE(start_k1("protect"));
+  const std::string library = "--library=" + path("journal.sqlite");
+  write_file("multi.k1", bank_file_from_k1(0x00, 0x40));
+  const finished_run sent = run({"send", path("multi.k1"), library});
+  EXPECT_EQ(sent.status, 1);
+  EXPECT_EQ(sent.err, "k1tonquill: " + path("multi.k1") + ": K1 is Write Protected\n");
+  const finished_run listed = run({"undo", "--list", library});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "");
+}
+
+// No answer came, but the K1 may have written (and this one did): the
+// entry is kept.
+TEST_F(commands_on_k1emu, a_send_whose_answer_never_comes_keeps_its_entry) {
+  ASSERT_NO_FATAL_FAILURE(start_k1("noanswer"));
+  const std::string library = "--library=" + path("journal.sqlite");
+  write_file("pads.k1", bank_file_from_k1(0x00, 0x00));
+  const finished_run sent = run({"send", path("pads.k1"), "--to", "single-e", library});
+  EXPECT_EQ(sent.status, 1);
+  EXPECT_EQ(sent.err, "k1tonquill: " + path("pads.k1") +
+                          ": Time out Error... K1 not Responding (the K1 may have written some of it: k1tonquill "
+                          "undo 1 puts back what was there)\n");
+  const finished_run listed = run({"undo", "--list", "--json", library});
+  EXPECT_NE(listed.out.find("\"place\": \"single-e\""), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\"state\": \"kept\""), std::string::npos) << listed.out;
+  EXPECT_EQ(records_of(k1().fetch_block(0x01, 0x20)), records_of(file("pads.k1")));
+}
+
+// Separate runs on one file: undo restores it byte for byte, and a second
+// undo makes the rename again.
+TEST_F(commands_on_k1emu, a_rename_undone_restores_the_file_and_a_second_undo_redoes_it) {
+  ASSERT_NO_FATAL_FAILURE(start_k1());
+  const std::string library = "--library=" + path("journal.sqlite");
+  write_file("pads.k1", bank_file_from_k1(0x00, 0x00));
+  const bytes before = file("pads.k1");
+  const std::string program = built_program().string();
+  ASSERT_EQ(run_to_end(program, {"rename", path("pads.k1"), "A-1", "Cold Pad", library}).status, 0);
+  const bytes renamed = file("pads.k1");
+  ASSERT_NE(renamed, before);
+  const finished_run undone = run_to_end(program, {"undo", library});
+  ASSERT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(undone.out, std::filesystem::canonical(path("pads.k1")).string() + ": put back\n");
+  EXPECT_EQ(file("pads.k1"), before);
+  ASSERT_EQ(run_to_end(program, {"undo", library}).status, 0);
+  EXPECT_EQ(file("pads.k1"), renamed);
 }
 
 // The progress line goes to a terminal, drawn in place and wiped at the

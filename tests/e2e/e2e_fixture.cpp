@@ -34,6 +34,9 @@ bool has_word(const std::vector<std::string>& words, const std::string& w) {
 e2e_test::e2e_test() {
   std::string pattern = (std::filesystem::temp_directory_path() / "k1e2e-run-XXXXXX").string();
   if (mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
+  std::string data = (std::filesystem::temp_directory_path() / "k1e2e-data-XXXXXX").string();
+  if (mkdtemp(data.data()) != nullptr) data_home_ = data;
+  data_home_set_ = std::make_unique<scoped_data_home>(data_home_);
 }
 
 e2e_test::~e2e_test() {
@@ -42,6 +45,8 @@ e2e_test::~e2e_test() {
   k1_.reset();
   std::error_code ec;
   if (!directory_.empty()) std::filesystem::remove_all(directory_, ec);
+  data_home_set_.reset();
+  if (!data_home_.empty()) std::filesystem::remove_all(data_home_, ec);
 }
 
 void e2e_test::start_k1(const std::string& k1_options) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "k1emu_process.h"
+#include "support/data_home.h"
 #include "tmux_session.h"
 
 namespace k1::testing {
@@ -93,6 +94,9 @@ class e2e_test : public ::testing::Test {
 
  private:
   std::filesystem::path directory_;
+  // The default catalogue, beside the test's directory rather than in it.
+  std::filesystem::path data_home_;
+  std::unique_ptr<scoped_data_home> data_home_set_;
   std::unique_ptr<k1emu_process> k1_;
   std::unique_ptr<tmux_session> session_;
 };

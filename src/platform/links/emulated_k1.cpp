@@ -189,7 +189,7 @@ std::vector<uint8_t> emulated_k1::patch_dump_of(uint8_t memory, size_t number) {
 void emulated_k1::answer_patch_dump(const std::vector<uint8_t>& m, double at) {
   if (m.size() < header_length || !has_k1_header(m)) return;
   const uint8_t code = overlong_ ? data_error : write_patch(m);
-  transmit(short_answer(code), at);
+  if (!options_.no_answer) transmit(short_answer(code), at);
 }
 
 uint8_t emulated_k1::write_patch(const std::vector<uint8_t>& m) {
@@ -224,7 +224,7 @@ double emulated_k1::panel_first_arrival() const {
 void emulated_k1::answer_block_dump(const std::vector<uint8_t>& m, double at) {
   if (m.size() < header_length || !has_k1_header(m)) return;
   const uint8_t code = overlong_ ? data_error : write_block(m);
-  transmit(short_answer(code), at);
+  if (!options_.no_answer) transmit(short_answer(code), at);
 }
 
 uint8_t emulated_k1::write_block(const std::vector<uint8_t>& m) {

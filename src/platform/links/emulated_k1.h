@@ -28,6 +28,7 @@ struct k1_options {
   bool wrong_bank = false;  // a block request is answered with the next bank's dump
   int bad_record = 0;       // 1-32: this record of the next dump has a bad checksum, once
   bool echo = false;        // every byte received goes straight back, as a MIDI thru loop
+  bool no_answer = false;   // a dump sent to it is taken as ever but never answered
   long late_ms = 0;         // every answer starts this many milliseconds late
   // Just ahead of the first dump it sends, this many Active Sensing bytes
   // all at once, far faster than the wire could carry them: a USB burst, a
@@ -42,7 +43,7 @@ struct k1_options {
 
 // Comma-separated words: nocard, protect, silent, stall=N, sensing,
 // irq=N (2, 3, 5 or 7), fast, wrongbank, badrecord=N (1 to 32), echo,
-// late=MS (0 to 60000), burst=N, panel=SLOT (I:A-1, i:, E:, e:, MI:,
+// late=MS (0 to 60000), burst=N, noanswer, panel=SLOT (I:A-1, i:, E:, e:, MI:,
 // ME:). Empty text gives the defaults; an unknown
 // word or a bad number gives nothing.
 std::optional<k1_options> parse_k1_options(std::string_view text);

@@ -45,10 +45,10 @@ bool apply_word(std::string_view word, k1_options& o) {
     bool value;
   };
   static constexpr flag_word flags[] = {
-      {"nocard", &k1_options::card, false}, {"protect", &k1_options::protect, true},
+      {"nocard", &k1_options::card, false},  {"protect", &k1_options::protect, true},
       {"silent", &k1_options::silent, true}, {"sensing", &k1_options::sensing, true},
-      {"fast", &k1_options::fast, true},       {"wrongbank", &k1_options::wrong_bank, true},
-      {"echo", &k1_options::echo, true},
+      {"fast", &k1_options::fast, true},     {"wrongbank", &k1_options::wrong_bank, true},
+      {"echo", &k1_options::echo, true},     {"noanswer", &k1_options::no_answer, true},
   };
   for (const flag_word& f : flags) {
     if (word == f.word) {

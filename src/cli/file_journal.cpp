@@ -1,0 +1,90 @@
+#include "cli/file_journal.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "cli/command_files.h"
+#include "platform/files/dos_error.h"
+
+namespace k1 {
+
+std::string journal_place_of(const file_system& files, const std::string& name) {
+  const std::filesystem::path path = files.resolve(file_as_given(name));
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+  return (error ? std::filesystem::absolute(path) : canonical).string();
+}
+
+std::optional<std::vector<uint8_t>> file_bytes_now(file_system& files, const std::string& name) {
+  if (!files.exists(file_as_given(name))) return std::nullopt;
+  return read_whole_file(files, name, longest_syx_file);
+}
+
+std::unique_ptr<write_journal> file_change_journal(command_context& c, const parsed_arguments& a) {
+  return write_journal::open_if_possible(c, a);
+}
+
+void make_file_change(file_system& files, const file_change& change) {
+  if (change.bytes) {
+    save_file(files, change.name, *change.bytes);
+    return;
+  }
+  if (!files.exists(file_as_given(change.name))) return;
+  try {
+    files.remove(file_as_given(change.name));
+  } catch (const dos_error& e) {
+    fail_file(change.name, "not removed: " + dos_error_text(e.number()));
+  }
+}
+
+void change_files_journaled(command_context& c, write_journal& journal, const std::vector<file_change>& changes,
+                            const std::string& what, const std::function<void()>& make_changes,
+                            std::optional<journal_id> undoes) {
+  std::vector<journal_id> entries;
+  // A file whose old bytes cannot be read (not a regular file) is left to
+  // the save, which refuses what it cannot replace; said only when it did.
+  std::vector<std::string> unrecorded;
+  if (journal.active()) {
+    // The old bytes are read, recorded and replaced as one step: nothing
+    // else may change the files in between.
+    for (const file_change& change : changes) {
+      std::optional<std::vector<uint8_t>> was;
+      try {
+        was = file_bytes_now(c.files, change.name);
+      } catch (const command_failure& f) {
+        unrecorded.push_back(change.name + ": not journaled: " + f.what());
+        continue;
+      }
+      entries.push_back(journal.before_write({.made = "",
+                                              .target = journal_target::file,
+                                              .place = journal_place_of(c.files, change.name),
+                                              .what = what,
+                                              .written = change.bytes.value_or(std::vector<uint8_t>{}),
+                                              .was = was,
+                                              .state = journal_state::pending,
+                                              .undoes = undoes}));
+    }
+  }
+  try {
+    make_changes();
+  } catch (...) {
+    for (const journal_id id : entries) journal.settle(id, false);
+    throw;
+  }
+  for (const journal_id id : entries) journal.settle(id, true);
+  for (const std::string& line : unrecorded) write_failure(c, line);
+  if (!journal.active() && !journal.why_inactive().empty()) {
+    std::string names;
+    for (const file_change& change : changes) names += (names.empty() ? "" : " and ") + change.name;
+    write_failure(c, names + ": not journaled: " + journal.why_inactive());
+  }
+}
+
+void journaled_save(command_context& c, const parsed_arguments& a, const std::string& name,
+                    const std::vector<uint8_t>& bytes, const std::string& what) {
+  const std::unique_ptr<write_journal> journal = file_change_journal(c, a);
+  const file_change change{name, bytes};
+  change_files_journaled(c, *journal, {change}, what, [&] { make_file_change(c.files, change); });
+}
+
+}  // namespace k1
