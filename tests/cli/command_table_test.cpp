@@ -8,6 +8,7 @@
 
 #include "cli/near_names.h"
 #include "cli_fixture.h"
+#include "support/data_home.h"
 #include "support/patch_banks.h"
 
 namespace k1 {
@@ -220,6 +221,9 @@ void PrintTo(const output_case& c, std::ostream* os) { *os << c.what; }
 
 struct scene {
   testing::temp_dir dir;
+  // The default catalogue, where a --force save journals: the test's own.
+  testing::temp_dir data_home;
+  testing::scoped_data_home data_home_set{data_home.path()};
   file_system files{dir.path()};
   virtual_clock time;
   testing::headless_host waits{time};

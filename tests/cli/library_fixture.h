@@ -13,6 +13,7 @@
 
 #include "cli_fixture.h"
 #include "library/sqlite_database.h"
+#include "support/data_home.h"
 #include "support/patch_banks.h"
 
 namespace k1::testing {
@@ -93,6 +94,9 @@ class library_test : public ::testing::Test {
   }
 
   temp_dir dir;
+  // The default catalogue (where a --force save journals): the test's own.
+  temp_dir data_home;
+  scoped_data_home data_home_set{data_home.path()};
   std::string now = "2024-05-01T10:00:00Z";
 
  private:

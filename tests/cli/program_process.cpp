@@ -49,7 +49,17 @@ program_process::program_process(const std::filesystem::path& directory, const s
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  if (posix_spawn(&pid_, K1_CLI_PROGRAM, &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+  // The default catalogue (where a command journals) is the run's own,
+  // never the home of whoever runs the tests.
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with("XDG_DATA_HOME=")) environment.emplace_back(*e);
+  }
+  environment.push_back("XDG_DATA_HOME=" + (captures_.path() / "data").string());
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  if (posix_spawn(&pid_, K1_CLI_PROGRAM, &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
   if (unread[1] >= 0) close(unread[1]);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
