@@ -17,6 +17,7 @@
 #include "cli/subcommands.h"
 #include "exchange/bank_layout.h"
 #include "fuzz_support.h"
+#include "support/data_home.h"
 #include "support/factory_banks.h"
 #include "support/headless_host.h"
 
@@ -94,6 +95,9 @@ command command_from(const uint8_t* in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64) return 0;
   k1::testing::temp_dir dir;
+  // Where the edits journal: a directory of the run's own, never a home.
+  const k1::testing::temp_dir data_home;
+  const k1::testing::scoped_data_home data_home_set(data_home.path());
   std::map<std::string, bytes> banks = {{"a.k1", k1::testing::factory_bank_file(0, 0x00)},
                                         {"b.k1", k1::testing::factory_bank_file(1, 0x20)}};
   for (const auto& [name, bank] : banks) dir.write(name, bank);
