@@ -162,7 +162,7 @@ double worst_search_ms(const std::string& catalogue_path) {
     double best = 1e9;
     for (int i = 0; i < 5; ++i) {
       const auto start = steady::now();
-      const std::vector<patch_id> ids = cat.search({text, std::nullopt});
+      const std::vector<patch_id> ids = cat.search(patch_filter::words(text));
       best = std::min(best, std::chrono::duration<double, std::milli>(steady::now() - start).count());
       if (ids.size() > 200000) throw std::runtime_error("search found more than there is");
     }

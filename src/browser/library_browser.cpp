@@ -281,7 +281,7 @@ void library_browser::draw_keys() {
 
 void library_browser::search_again() {
   const patch_id was = results_.empty() ? 0 : results_[size_t(std::clamp<int32_t>(view_.current, 0, int32_t(results_.size()) - 1))];
-  results_ = cat_.search({cp437_to_utf8(search_), std::nullopt});
+  results_ = cat_.search(patch_filter::words(cp437_to_utf8(search_)));
   // The light bar stays on its patch while that patch still matches.
   const auto at = std::find(results_.begin(), results_.end(), was);
   view_.count = int32_t(results_.size());

@@ -44,7 +44,8 @@ std::string json_object(const patch_summary& s, const std::string& name, const s
     const patch_place& p = places[i];
     if (i > 0) line += ",";
     line += "{\"path\":" + json_string(p.path) + ",\"bank\":" + json_string(p.bank) +
-            ",\"slot\":" + json_string(p.slot) + ",\"added\":" + json_string(p.added) + "}";
+            ",\"slot\":" + json_string(p.slot) + ",\"added\":" + json_string(p.added) +
+            ",\"memory\":" + (p.memory().empty() ? std::string("null") : json_string(p.memory())) + "}";
   }
   return line + "]}";
 }

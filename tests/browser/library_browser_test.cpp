@@ -98,7 +98,7 @@ TEST_F(browser, the_first_frame_lists_the_patches_by_name_with_the_places_of_the
     EXPECT_EQ(h.text(8, 43, 35), " Patch 64  Multi  Multi 1          ");
     const std::string path = (h.tm.dir.path() / "MULTIS.K1").string();
     EXPECT_EQ(h.text(9, 43, 1 + int(path.size())), " " + path);
-    EXPECT_EQ(h.text(10, 43, 30), "   M A-1   2024-05-01 10:00 UT");
+    EXPECT_EQ(h.text(10, 43, 30), "   MI A-1   2024-05-01 10:00 U");
     EXPECT_NE(h.row(24).find("Ins Mark    F2 Build Bank    F3 Send Bank    Esc Clear Search    F10 Quit"),
               std::string::npos);
     EXPECT_TRUE(h.p.m.screen.cursor_shown());
@@ -115,12 +115,14 @@ TEST_F(browser, every_printable_key_space_included_filters_the_list_as_it_is_typ
     EXPECT_EQ(h.text(4, 4, 17), " 32 of 95 patches");
     EXPECT_EQ(list_row(9), "   Piano 1     Single       2       ");
   });
+  // Every word typed, anywhere in the name.
   h.type(" 3");
   h.check([&] {
-    EXPECT_EQ(h.text(4, 4, 17), " 4 of 95 patches ");
-    EXPECT_EQ(list_row(9), "   Piano 3     Single       1       ");
-    EXPECT_EQ(list_row(12), "   Piano 32    Single       1       ");
-    EXPECT_EQ(list_row(13), std::string(36, ' '));
+    EXPECT_EQ(h.text(4, 4, 17), " 6 of 95 patches ");
+    EXPECT_EQ(list_row(9), "   Piano 13    Single       1       ");
+    EXPECT_EQ(list_row(11), "   Piano 3     Single       1       ");
+    EXPECT_EQ(list_row(14), "   Piano 32    Single       1       ");
+    EXPECT_EQ(list_row(15), std::string(36, ' '));
   });
   h.press(backspace_key()).press(backspace_key());
   h.check([&] { EXPECT_EQ(h.text(4, 4, 17), " 32 of 95 patches"); });
@@ -140,7 +142,7 @@ TEST_F(browser, every_printable_key_space_included_filters_the_list_as_it_is_typ
 
 TEST_F(browser, the_light_bar_stays_on_its_patch_while_the_patch_still_matches) {
   h.type("piano 2");
-  press_times(special_key(scan::down), 3);  // Piano 2, 20, 21, 22
+  press_times(special_key(scan::down), 4);  // Piano 12, 2, 20, 21, 22
   h.check([&] { EXPECT_EQ(list_row(light_bar_row()), "   Piano 22    Single       1       "); });
   h.press(backspace_key());
   h.check([&] { EXPECT_EQ(list_row(light_bar_row()), "   Piano 22    Single       1       "); });
@@ -229,7 +231,7 @@ TEST_F(browser, f2_builds_a_bank_of_the_marked_patches_in_the_order_marked) {
   browse();
   // The list's order: Multi 1, 10, 11, ..., 19, 2, 20, ...
   std::vector<bytes> expected;
-  for (const patch_id id : cat->search({"multi", std::nullopt})) expected.push_back(*cat->record(id));
+  for (const patch_id id : cat->search(patch_filter::words("multi"))) expected.push_back(*cat->record(id));
   EXPECT_EQ(h.tm.dir.read("mymulti.K1"), bank_file_of(0, 0x40, expected));
 }
 
@@ -251,7 +253,7 @@ TEST_F(browser, an_existing_name_is_asked_about_and_no_keeps_the_file_and_asks_a
   h.press(function_key(2)).type("KEEP").enter().type("Y").enter();
   browse();
   std::vector<bytes> expected;
-  for (const patch_id id : cat->search({"piano", std::nullopt})) expected.push_back(*cat->record(id));
+  for (const patch_id id : cat->search(patch_filter::words("piano"))) expected.push_back(*cat->record(id));
   EXPECT_EQ(h.tm.dir.read("KEEP.K1"), bank_file_of(0, 0, expected));
 }
 
@@ -298,7 +300,7 @@ TEST_F(browser, f3_sends_the_built_bank_with_the_target_menu_and_the_k1_holds_th
   });
   browse();
   std::vector<uint8_t> expected;
-  for (const patch_id id : cat->search({"piano", std::nullopt})) {
+  for (const patch_id id : cat->search(patch_filter::words("piano"))) {
     const bytes r = *cat->record(id);
     expected.insert(expected.end(), r.begin(), r.end());
   }

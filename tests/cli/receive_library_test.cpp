@@ -28,7 +28,7 @@ TEST_F(receive_library, the_bank_saved_is_added_with_its_places) {
   EXPECT_EQ(cat.patch_count(), 96);
   // The places name the file saved, by its canonical path.
   const std::string saved = std::filesystem::canonical(dir.path() / "card.k1").string();
-  for (const patch_id id : cat.search({"", std::nullopt})) {
+  for (const patch_id id : cat.search(patch_filter::words(""))) {
     for (const patch_place& p : cat.places(id)) EXPECT_EQ(p.path, saved);
   }
   // The same bank again, into the same file: nothing new.

@@ -92,7 +92,7 @@ TEST_F(library_browser_e2e, search_mark_build_and_send_a_bank_the_k1_then_holds)
 
   ASSERT_TRUE(shows("64 of 64 patches"));
   ASSERT_TRUE(shows("Ins Mark    F2 Build Bank    F3 Send Bank"));
-  session->text("piano 2 ");
+  session->text("piano 12");
   ASSERT_TRUE(shows("1 of 64 patches"));
   session->keys({"BSpace", "BSpace"});
   ASSERT_TRUE(shows("32 of 64 patches"));

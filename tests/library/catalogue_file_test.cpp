@@ -91,7 +91,7 @@ TEST_F(catalogue_files, files_that_are_not_a_catalogue_this_program_reads_are_re
       {"another application id", [](const std::string& p) { return sqlite_file(p, 0x12345678, 1); },
        "is not a patch library (an SQLite database of another program)"},
       {"a newer version", [](const std::string& p) { return sqlite_file(p, library_application_id, 99); },
-       "is a patch library of a newer version (99); this program reads up to version 2"},
+       "is a patch library of a newer version (99); this program reads up to version 3"},
       {"our mark without a version", [](const std::string& p) { return sqlite_file(p, library_application_id, 0); },
        "is damaged: it carries no schema version"},
       {"our marks without our tables", [](const std::string& p) { return sqlite_file(p, library_application_id, 1); },
@@ -182,7 +182,8 @@ TEST_F(catalogue_files, a_catalogue_of_the_first_version_gains_the_journal_and_k
   {
     sqlite_database db(catalogue_path(), open_mode::read_write);
     db.exec(
-        "INSERT INTO patch (kind, name, folded, record) VALUES ('single', 'Old', 'old', zeroblob(88));"
+        "INSERT INTO patch (kind, name, folded, record) VALUES ('single', 'Old', 'old', "
+        "CAST('Old       ' AS BLOB) || zeroblob(78));"
         "INSERT INTO bank_file (path) VALUES ('/banks/a.K1');"
         "INSERT INTO place VALUES (1, 'I', 'A-1', 1, '2026-01-01T00:00:00Z')");
   }
@@ -283,7 +284,7 @@ TEST_F(catalogue_files, a_catalogue_named_like_a_uri_or_memory_is_a_file_of_that
     const command_result listed = run_with(c, {"list", "--search", "named 7"});
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find("Named 7"), std::string::npos) << listed.out;
-    EXPECT_EQ(contents_of((dir.path() / name).string()).find("Named 7") != std::string::npos, true);
+    EXPECT_EQ(contents_of((dir.path() / name).string()).find("named 7") != std::string::npos, true);
   }
   fs::current_path(start);
 }
