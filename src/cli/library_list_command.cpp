@@ -1,5 +1,6 @@
-// k1tonquill library list [--search TEXT] [--kind single|multi] [--json]:
-// the patches by name, as text or JSON.
+// k1tonquill library list [--search TEXT] [--kind single|multi]
+// [--tag TAG]... [--group NAME] [--all] [--json]: the patches by name (or
+// in the group's order), as text or JSON.
 #include "cli/catalogue_access.h"
 #include "cli/commands.h"
 #include "cli/printable_text.h"
@@ -53,6 +54,9 @@ std::string json_object(const patch_summary& s, const std::string& name, const s
 patch_filter filter_of(const parsed_arguments& a) {
   patch_filter filter;
   if (const auto search = a.options.find("--search"); search != a.options.end()) filter.text = search->second;
+  filter.tags = a.values_of("--tag");
+  if (const auto group = a.options.find("--group"); group != a.options.end()) filter.group = group->second;
+  filter.hidden = a.has("--all") ? hidden_patches::included : hidden_patches::left_out;
   if (const auto kind = a.options.find("--kind"); kind != a.options.end()) {
     if (kind->second == "single") {
       filter.kind = patch_kind::single;

@@ -30,45 +30,117 @@ constexpr std::string_view slot_help =
 // --library PATH, which every command of the library takes too.
 constexpr option_rule library_option{"--library", true, false, "the path of a catalogue file"};
 
+// The help of `library tags`, which ends with the table of automatic tags.
+std::string_view tags_help() {
+  static const std::string text = "Prints every tag with the number of patches that have it.\n\n" + category_table_text();
+  return text;
+}
+
 // The commands of `k1tonquill library`.
 const std::vector<subcommand>& library_table() {
   static const std::vector<subcommand> all = {
-      {"add", "[--recursive] FILE...", "bank files and .syx files into the library",
-       {{"FILE"}, {{"--recursive"}, {"-r"}, library_option}, true},
+      {"add", "[--recursive] [--no-auto] FILE...", "bank files and .syx files into the library",
+       {{"FILE"}, {{"--recursive"}, {"-r"}, {"--no-auto"}, library_option}, true},
        "Takes in every patch of the bank files: a patch already in the library gets\n"
        "one more place, a new one is stored. A file added again with the same\n"
        "contents changes nothing; with other contents its places are replaced.\n"
-       "A .syx file is read as import reads it: its K1 block dumps, one bank or\n"
-       "the three of All Data. With --recursive (-r) a directory is walked for\n"
+       "A .syx file gives every K1 block dump in it, of either memory (both\n"
+       "memories' six blocks give 192 patches), and every one-patch dump, placed\n"
+       "at the K1 slot it names. With --recursive (-r) a directory is walked for\n"
        "*.K1 and *.syx files, without following links to directories. All files\n"
        "go in one transaction: a run that is stopped leaves the library as it was.\n"
-       "A file that is not a bank is skipped with a line on stderr, and the run\n"
+       "A new patch is tagged by the words of its name (see library tags --help);\n"
+       "--no-auto gives it no tags. A file that is not a bank is skipped with a\n"
+       "line on stderr; a damaged record is left out and its file's good patches\n"
+       "are added, with one line naming the slots left out. Either way the run\n"
        "ends with status 1.\n",
        exit_status::failed, run_library_add},
-      {"list", "[--search TEXT] [--kind single|multi] [--json]", "the patches, by name",
-       {{}, {{"--search", true}, {"--kind", true}, {"--json"}, library_option}},
+      {"list", "[--search TEXT] [--kind single|multi] [--tag TAG]... [--group NAME] [--all] [--json]",
+       "the patches, by name",
+       {{},
+        {{"--search", true},
+         {"--kind", true},
+         {"--tag", true},
+         {"--group", true},
+         {"--all"},
+         {"--json"},
+         library_option}},
        "Prints the patches by name: id, kind, name and every place (file, bank,\n"
-       "slot). --search keeps the names holding TEXT, in any case. --json prints\n"
-       "an array of objects {\"id\", \"name\", \"kind\", \"places\": [{\"path\", \"bank\",\n"
-       "\"slot\", \"added\"}]}, names without their trailing blanks.\n",
+       "slot). --search keeps the names holding every word of TEXT (split at\n"
+       "blanks), anywhere and in any case. --tag keeps the patches with the tag;\n"
+       "given again, with every tag given. --group lists the group's patches in\n"
+       "its order. Hidden patches are left out unless --all. A place's bank is\n"
+       "the K1's: I i E e, MI or ME for a Multi bank (M where the memory is not\n"
+       "known). --json prints an array of objects {\"id\", \"name\", \"kind\",\n"
+       "\"places\": [{\"path\", \"bank\", \"slot\", \"added\", \"memory\"}]}, names\n"
+       "without their trailing blanks, memory \"internal\", \"external\" or null.\n",
        exit_status::failed, run_library_list},
-      {"build", "[--force] OUT.K1 ID...", "a bank file of 32 patches of one kind",
-       {{"OUT.K1", "ID"}, {{"--force"}, library_option}, true},
-       "Writes a bank file of 32 patches in the order given: 32 Singles make a\n"
+      {"build", "[--force] OUT.K1 ID... | OUT.K1 --group NAME", "a bank file of 32 patches of one kind",
+       {.positionals = {"OUT.K1", "ID"},
+        .options = {{"--force"}, {"--group", true}, library_option},
+        .last_repeats = true,
+        .optional_from = 1},
+       "Writes a bank file of 32 patches in the order given (with --group, the\n"
+       "group's patches in its order, when they are 32): 32 Singles make a\n"
        "Single bank (internal 'I'), 32 Multis a Multi bank. Checksums are made\n"
        "right; the file is saved whole or not at all. An existing OUT (or one\n"
        "whose name differs only in case) is replaced only with --force.\n",
        exit_status::failed, run_library_build},
       {"remove", "ID...", "patches out of the library",
        {{"ID"}, {library_option}, true},
-       "Drops the patches and their places. When any ID is not in the library,\n"
-       "nothing is removed.\n",
+       "Drops the patches and their places, tags and entries in groups. When any\n"
+       "ID is not in the library, nothing is removed.\n",
        exit_status::failed, run_library_remove},
       {"forget", "FILE...", "a file's places out of the library",
        {{"FILE"}, {library_option}, true},
        "Drops the places in FILE (it need not exist any more), and every patch\n"
-       "left with no place.\n",
+       "left with no place, with its tags and entries in groups.\n",
        exit_status::failed, run_library_forget},
+      {"tag", "TAG ID...", "a tag on patches",
+       {{"TAG", "ID"}, {library_option}, true},
+       "Tags the patches with TAG, kept in lower case. When any ID is not in the\n"
+       "library, nothing changes.\n",
+       exit_status::failed, run_library_tag},
+      {"untag", "TAG ID... | --auto [ID...]", "a tag off patches",
+       {.positionals = {"TAG", "ID"}, .options = {{"--auto"}, library_option}, .last_repeats = true, .optional_from = 0},
+       "Takes TAG off the patches; with --auto, the tags add gave them (of every\n"
+       "patch when no ID is given).\n",
+       exit_status::failed, run_library_untag},
+      {"tags", "", "the tags, each with its count",
+       {{}, {library_option}},
+       tags_help(),
+       exit_status::failed, run_library_tags},
+      {"favourite", "ID...", "patches marked favourite",
+       {{"ID"}, {library_option}, true},
+       "Marks the patches favourite: the browser lists them first.\n",
+       exit_status::failed, run_library_favourite},
+      {"unfavourite", "ID...", "the favourite mark taken off",
+       {{"ID"}, {library_option}, true},
+       "Takes the favourite mark off the patches.\n",
+       exit_status::failed, run_library_unfavourite},
+      {"hide", "ID...", "patches hidden from lists",
+       {{"ID"}, {library_option}, true},
+       "Hides the patches: list and the browser leave them out unless list --all\n"
+       "or the browser's hidden view (F9).\n",
+       exit_status::failed, run_library_hide},
+      {"unhide", "ID...", "hidden patches shown again",
+       {{"ID"}, {library_option}, true},
+       "Shows the hidden patches again.\n",
+       exit_status::failed, run_library_unhide},
+      {"group", "NAME ID... [--append] | NAME --delete", "an ordered list of patches",
+       {.positionals = {"NAME", "ID"},
+        .options = {{"--append"}, {"--delete"}, library_option},
+        .last_repeats = true,
+        .optional_from = 1},
+       "Makes the group NAME of the patches in the order given (a patch may be in\n"
+       "it more than once), replacing what it held; --append adds them at its end;\n"
+       "--delete deletes the group. list --group NAME lists it, build --group NAME\n"
+       "makes a bank of it.\n",
+       exit_status::failed, run_library_group},
+      {"groups", "", "the groups, each with its count",
+       {{}, {library_option}},
+       "Prints each group with the number of patches in it.\n",
+       exit_status::failed, run_library_groups},
   };
   return all;
 }
@@ -332,12 +404,25 @@ const std::vector<subcommand>& table() {
        "it to the K1, F10 leaves.\n"
        "\n"
        "Commands:\n"
-       "  add [--recursive] FILE...     take in bank files (.K1) and .syx files\n"
-       "  list [--search TEXT] [--kind single|multi] [--json]\n"
-       "                                the patches, by name\n"
-       "  build [--force] OUT.K1 ID...  a bank file of 32 patches of one kind\n"
+       "  add [--recursive] [--no-auto] FILE...\n"
+       "                                take in bank files (.K1) and .syx files\n"
+       "  list [--search TEXT] [--kind single|multi] [--tag TAG]... [--group NAME]\n"
+       "       [--all] [--json]         the patches, by name\n"
+       "  build [--force] OUT.K1 ID... | OUT.K1 --group NAME\n"
+       "                                a bank file of 32 patches of one kind\n"
        "  remove ID...                  drop patches from the library\n"
        "  forget FILE...                drop a file's places, and patches left with none\n"
+       "  tag TAG ID...                 tag patches\n"
+       "  untag TAG ID... | --auto [ID...]\n"
+       "                                take a tag, or the automatic tags, off\n"
+       "  tags                          the tags with their counts, and the table\n"
+       "                                of automatic tags (tags --help)\n"
+       "  favourite ID..., unfavourite ID...\n"
+       "                                favourites come first in the browser\n"
+       "  hide ID..., unhide ID...      hidden patches are left out of lists\n"
+       "  group NAME ID... [--append] | NAME --delete\n"
+       "                                an ordered list of patches\n"
+       "  groups                        the groups with their counts\n"
        "\n"
        "  --library PATH  the catalogue file; by default\n"
        "                  $XDG_DATA_HOME/k1tonquill/library.sqlite\n"

@@ -141,6 +141,39 @@ TEST_F(library_browser_e2e, search_mark_build_and_send_a_bank_the_k1_then_holds)
   EXPECT_EQ(bytes(dump.begin() + 8, dump.end() - 1), bytes(expected.begin() + 8, expected.end() - 2));
 }
 
+// A group in an order of its own becomes a bank; the K1 holds it so.
+TEST_F(library_browser_e2e, a_group_built_into_a_bank_goes_to_the_k1_in_its_order) {
+  ASSERT_FALSE(dir.empty());
+  write("PIANOS.K1", bank("Piano", false, 1));
+  const std::string quiet = " > /dev/null";
+  ASSERT_EQ(std::system((library_words() + " add " + shell_quoted((dir / "PIANOS.K1").string()) + quiet).c_str()), 0);
+  // Piano 32 down to Piano 1: ids 32 to 1.
+  std::string ids;
+  for (int id = 32; id >= 1; --id) ids += " " + std::to_string(id);
+  ASSERT_EQ(std::system((library_words() + " group gig" + ids + quiet).c_str()), 0);
+  const std::string out = shell_quoted((dir / "GIG.K1").string());
+  ASSERT_EQ(std::system((library_words() + " build " + out + " --group gig" + quiet).c_str()), 0);
+
+  bytes expected = {0xF0, 0x40, 0x00, 0x21, 0x00, 0x03, 0x00, 0x00};
+  for (int n = 32; n >= 1; --n) {
+    const bytes r = record("Piano " + std::to_string(n), 88, n);
+    expected.insert(expected.end(), r.begin(), r.end());
+  }
+  expected.push_back(0xF7);
+  expected.push_back(0x00);
+  EXPECT_EQ(read("GIG.K1"), expected);
+
+  k1 = std::make_unique<k1emu_process>();
+  ASSERT_FALSE(k1->device().empty());
+  ASSERT_EQ(std::system((shell_quoted(built_program().string()) + " send " + out + " --quiet --midi " +
+                         shell_quoted(k1->device()) + quiet)
+                            .c_str()),
+            0);
+  const bytes dump = k1->fetch_block(0x00, 0x00);
+  ASSERT_EQ(dump.size(), 2825u);
+  EXPECT_EQ(bytes(dump.begin() + 8, dump.end() - 1), bytes(expected.begin() + 8, expected.end() - 2));
+}
+
 TEST_F(library_browser_e2e, a_refused_catalogue_is_one_line_and_the_terminal_is_never_taken) {
   ASSERT_FALSE(dir.empty());
   write("lib.sqlite", bytes{});
