@@ -209,14 +209,19 @@ const std::vector<subcommand>& table() {
        exit_status::failed,
        run_send},
       {"fetch",
-       "K1SLOT OUT.syx [--force]",
+       "K1SLOT [OUT.syx] [--force] [--library[=PATH]]",
        "one patch from the K1 into a .syx file",
-       {.positionals = {"K1SLOT", "OUT.syx"}, .options = {{"--force"}, midi_option, emulate_option}, .optional_from = 1},
+       {.positionals = {"K1SLOT", "OUT.syx"},
+        .options = {{"--force"}, {"--library", true, true}, midi_option, emulate_option},
+        .optional_from = 1},
        "Asks the K1 for the patch in one of its slots, checks its record as a\n"
        "receive does (asked for once more when its checksum fails) and saves its\n"
-       "one-patch dump, F0 to F7 as it came without real-time bytes, as OUT.syx.\n"
+       "one-patch dump, F0 to F7 as it came without real-time bytes, as OUT.syx,\n"
+       "or adds it to the patch library, or both: one of them is needed.\n"
        "\n"
        "  --force             replace an existing OUT.syx\n"
+       "  --library[=PATH]    add the patch to the patch library (the default\n"
+       "                      catalogue, or PATH), placed at the slot of \"(K1)\"\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
        "  -h, --help          print this text\n",
@@ -324,15 +329,17 @@ const std::vector<subcommand>& table() {
        exit_status::failed,
        run_export},
       {"import",
-       "IN.syx FILE [--force]",
+       "IN.syx FILE [--memory internal|external] [--force]",
        "a bank file from the K1 dumps in a .syx",
-       {{"IN.syx", "FILE"}, {{"--force"}}},
+       {{"IN.syx", "FILE"}, {{"--memory", true}, {"--force"}}},
        "Makes the bank file FILE from the K1 block dumps in IN.syx, sent on any\n"
        "MIDI channel; other messages, and real-time bytes between and inside the\n"
        "dumps, are left out. Exactly one block dump gives that bank; the blocks I,\n"
        "i and M of one memory, in any order, give All Data. Each dump must be\n"
-       "whole and every record's checksum must hold.\n"
+       "whole and every record's checksum must hold. A .syx holding the blocks of\n"
+       "both memories makes no one bank: library add takes all their patches.\n"
        "\n"
+       "  --memory M  take only the blocks of one memory, internal or external\n"
        "  --force     replace an existing FILE, or one whose name differs only in\n"
        "              case\n"
        "  -h, --help  print this text\n"

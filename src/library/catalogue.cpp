@@ -111,12 +111,62 @@ catalogue::catalogue(std::unique_ptr<sqlite_database> db)
 
 catalogue::~catalogue() = default;
 
+std::optional<patch_id> catalogue::file_id(const std::string& path) {
+  s_->find_file.reset();
+  s_->find_file.bind(1, path);
+  return first_integer(s_->find_file);
+}
+
+patch_id catalogue::stored_patch(patch_kind kind, const std::vector<uint8_t>& record, bool automatic_tags,
+                                 file_added& result) {
+  const long long hash = record_hash(record);
+  s_->find_patch.reset();
+  s_->find_patch.bind(1, hash).bind_blob(2, record);
+  if (const std::optional<patch_id> found = first_integer(s_->find_patch)) return *found;
+  s_->insert_patch.reset();
+  s_->insert_patch.bind(1, kind_word(kind)).bind(2, folded_text(patch_name_text(record))).bind(3, hash);
+  s_->insert_patch.bind_blob(4, record).run();
+  const patch_id id = db_->last_insert_rowid();
+  ++result.new_patches;
+  if (automatic_tags) {
+    for (const std::string& tag : category_tags_of(patch_name_bytes(record))) add_tag(id, tag, true);
+  }
+  return id;
+}
+
+file_added catalogue::add_places(const std::string& path, const std::vector<patch_block>& blocks,
+                                 const std::string& added) {
+  file_added result;
+  const std::optional<patch_id> known = file_id(path);
+  patch_id file = 0;
+  if (known) {
+    file = *known;
+  } else {
+    s_->insert_file.reset();
+    s_->insert_file.bind(1, path).bind(2, added).run();
+    file = db_->last_insert_rowid();
+  }
+  sqlite_statement drop = db_->prepare("DELETE FROM place WHERE file_id = ?1 AND bank = ?2 AND slot = ?3");
+  for (const patch_block& block : blocks) {
+    for (const patch_record& r : block.records) {
+      const patch_id id = stored_patch(block.kind, r.bytes, true, result);
+      ++result.patches;
+      drop.reset();
+      drop.bind(1, file).bind(2, block.bank).bind(3, slot_name(r.slot)).run();
+      s_->insert_place.reset();
+      s_->insert_place.bind(1, file).bind(2, block.bank).bind(3, slot_name(r.slot)).bind(4, id).run();
+      result.changed = true;
+    }
+  }
+  s_->set_file_added.reset();
+  s_->set_file_added.bind(1, file).bind(2, added).run();
+  return result;
+}
+
 file_added catalogue::add_file(const std::string& path, const std::vector<patch_block>& blocks,
                                const std::string& added, bool automatic_tags) {
   file_added result;
-  s_->find_file.reset();
-  s_->find_file.bind(1, path);
-  const std::optional<patch_id> known = first_integer(s_->find_file);
+  const std::optional<patch_id> known = file_id(path);
   patch_id file = 0;
   if (known) {
     file = *known;
@@ -129,26 +179,7 @@ file_added catalogue::add_file(const std::string& path, const std::vector<patch_
   std::vector<place_key> wanted;
   for (const patch_block& block : blocks) {
     for (const patch_record& r : block.records) {
-      const std::vector<uint8_t>& record = r.bytes;
-      const long long hash = record_hash(record);
-      s_->find_patch.reset();
-      s_->find_patch.bind(1, hash).bind_blob(2, record);
-      patch_id id = 0;
-      if (const std::optional<patch_id> found = first_integer(s_->find_patch)) {
-        id = *found;
-      } else {
-        s_->insert_patch.reset();
-        s_->insert_patch.bind(1, kind_word(block.kind))
-            .bind(2, folded_text(patch_name_text(record)))
-            .bind(3, hash)
-            .bind_blob(4, record)
-            .run();
-        id = db_->last_insert_rowid();
-        ++result.new_patches;
-        if (automatic_tags) {
-          for (const std::string& tag : category_tags_of(patch_name_bytes(record))) add_tag(id, tag, true);
-        }
-      }
+      const patch_id id = stored_patch(block.kind, r.bytes, automatic_tags, result);
       ++result.patches;
       wanted.emplace_back(block.bank, slot_name(r.slot), id);
     }

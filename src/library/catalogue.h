@@ -99,6 +99,9 @@ class catalogue {
   // A new patch gets the tags its name gives unless `automatic_tags` is false.
   file_added add_file(const std::string& path, const std::vector<patch_block>& blocks, const std::string& added,
                       bool automatic_tags = true);
+  // The records into their slots of `path`, its other places kept: where
+  // patches fetched one at a time from the K1 are placed.
+  file_added add_places(const std::string& path, const std::vector<patch_block>& blocks, const std::string& added);
   // The same for a bank file's bytes held in memory, as found at `path`:
   // what `library add` read and what `receive --library` saved.
   bank_added add_bank(const std::string& path, std::span<const uint8_t> bank_file, const std::string& added);
@@ -143,6 +146,9 @@ class catalogue {
   forgotten forget_file(const std::string& path);
 
  private:
+  std::optional<patch_id> file_id(const std::string& path);
+  // The patch of the record, stored when new (with its automatic tags).
+  patch_id stored_patch(patch_kind kind, const std::vector<uint8_t>& record, bool automatic_tags, file_added& result);
   struct statements;
   std::unique_ptr<sqlite_database> db_;
   std::unique_ptr<statements> s_;
