@@ -55,7 +55,7 @@ const std::vector<subcommand>& library_table() {
        "are added, with one line naming the slots left out. Either way the run\n"
        "ends with status 1.\n",
        exit_status::failed, run_library_add},
-      {"list", "[--search TEXT] [--kind single|multi] [--tag TAG]... [--group NAME] [--all] [--json]",
+      {"list", "[--search TEXT] [--kind K] [--tag TAG]... [--group G] [--all] [--json]",
        "the patches, by name",
        {{},
         {{"--search", true},
@@ -66,14 +66,15 @@ const std::vector<subcommand>& library_table() {
          {"--json"},
          library_option}},
        "Prints the patches by name: id, kind, name and every place (file, bank,\n"
-       "slot). --search keeps the names holding every word of TEXT (split at\n"
-       "blanks), anywhere and in any case. --tag keeps the patches with the tag;\n"
-       "given again, with every tag given. --group lists the group's patches in\n"
-       "its order. Hidden patches are left out unless --all. A place's bank is\n"
-       "the K1's: I i E e, MI or ME for a Multi bank (M where the memory is not\n"
-       "known). --json prints an array of objects {\"id\", \"name\", \"kind\",\n"
-       "\"places\": [{\"path\", \"bank\", \"slot\", \"added\", \"memory\"}]}, names\n"
-       "without their trailing blanks, memory \"internal\", \"external\" or null.\n",
+       "slot). --kind K (single or multi) keeps one kind. --search keeps the\n"
+       "names holding every word of TEXT (split at blanks), anywhere and in any\n"
+       "case. --tag keeps the patches with the tag; given again, with every tag\n"
+       "given. --group G lists the group's patches in its order. Hidden patches\n"
+       "are left out unless --all. A place's bank is the K1's: I i E e, MI or ME\n"
+       "for a Multi bank (M where the memory is not known). --json prints an\n"
+       "array of objects {\"id\", \"name\", \"kind\", \"places\": [{\"path\", \"bank\",\n"
+       "\"slot\", \"added\", \"memory\"}]}, names without their trailing blanks,\n"
+       "memory \"internal\", \"external\" or null.\n",
        exit_status::failed, run_library_list},
       {"build", "[--force] OUT.K1 ID... | OUT.K1 --group NAME", "a bank file of 32 patches of one kind",
        {.positionals = {"OUT.K1", "ID"},
@@ -413,7 +414,7 @@ const std::vector<subcommand>& table() {
        "Commands:\n"
        "  add [--recursive] [--no-auto] FILE...\n"
        "                                take in bank files (.K1) and .syx files\n"
-       "  list [--search TEXT] [--kind single|multi] [--tag TAG]... [--group NAME]\n"
+       "  list [--search TEXT] [--kind single|multi] [--tag TAG]... [--group G]\n"
        "       [--all] [--json]         the patches, by name\n"
        "  build [--force] OUT.K1 ID... | OUT.K1 --group NAME\n"
        "                                a bank file of 32 patches of one kind\n"

@@ -21,7 +21,9 @@ std::string name_bytes(std::span<const uint8_t> record) {
   return std::string(record.begin(), record.begin() + std::ptrdiff_t(length));
 }
 
-patch_kind kind_of(const std::string& word) { return word == "multi" ? patch_kind::multi : patch_kind::single; }
+// The kind as the catalogue stores it: 0 a Single, 1 a Multi.
+patch_kind kind_of(const std::string& stored) { return stored == "1" ? patch_kind::multi : patch_kind::single; }
+long long stored_kind(patch_kind kind) { return kind == patch_kind::multi ? 1 : 0; }
 
 // A row that fails its check ends the command before it goes anywhere.
 void refuse_faulty(const sqlite_database& db, patch_id id, const std::string& fault) {
@@ -36,7 +38,7 @@ using place_key = std::tuple<std::string, std::string, patch_id>;
 
 struct catalogue::statements {
   explicit statements(sqlite_database& db)
-      : find_patch(db.prepare("SELECT id FROM patch WHERE hash = ?1 AND record = ?2")),
+      : find_patch(db.prepare("SELECT id FROM patch WHERE folded = ?1 AND kind = ?2 AND hash = ?3 AND record = ?4")),
         insert_patch(db.prepare("INSERT INTO patch (kind, folded, hash, record) VALUES (?1, ?2, ?3, ?4)")),
         find_file(db.prepare("SELECT id FROM bank_file WHERE path = ?1")),
         insert_file(db.prepare("INSERT INTO bank_file (path, added) VALUES (?1, ?2)")),
@@ -120,11 +122,12 @@ std::optional<patch_id> catalogue::file_id(const std::string& path) {
 patch_id catalogue::stored_patch(patch_kind kind, const std::vector<uint8_t>& record, bool automatic_tags,
                                  file_added& result) {
   const long long hash = record_hash(record);
+  const std::string folded = folded_text(patch_name_text(record));
   s_->find_patch.reset();
-  s_->find_patch.bind(1, hash).bind_blob(2, record);
+  s_->find_patch.bind(1, folded).bind(2, stored_kind(kind)).bind(3, hash).bind_blob(4, record);
   if (const std::optional<patch_id> found = first_integer(s_->find_patch)) return *found;
   s_->insert_patch.reset();
-  s_->insert_patch.bind(1, kind_word(kind)).bind(2, folded_text(patch_name_text(record))).bind(3, hash);
+  s_->insert_patch.bind(1, stored_kind(kind)).bind(2, folded).bind(3, hash);
   s_->insert_patch.bind_blob(4, record).run();
   const patch_id id = db_->last_insert_rowid();
   ++result.new_patches;
@@ -233,8 +236,9 @@ std::vector<patch_id> catalogue::search(const patch_filter& filter) {
     sql += " AND p.id IN (SELECT pt.patch_id FROM patch_tag pt JOIN tag t ON t.id = pt.tag_id WHERE t.name = ?" +
            std::to_string(index++) + ")";
   }
-  if (filter.hidden == hidden_patches::left_out) sql += " AND p.hidden = 0";
-  if (filter.hidden == hidden_patches::only) sql += " AND p.hidden = 1";
+  // A mark that is neither is not taken for either: the row's check names it.
+  if (filter.hidden == hidden_patches::left_out) sql += " AND p.hidden <> 1";
+  if (filter.hidden == hidden_patches::only) sql += " AND p.hidden <> 0";
   if (filter.group) {
     sql += " ORDER BY e.position";
   } else {
@@ -245,7 +249,7 @@ std::vector<patch_id> catalogue::search(const patch_filter& filter) {
   index = 1;
   if (filter.group) q.bind(index++, *filter.group);
   for (const std::string& w : words) q.bind(index++, w);
-  if (filter.kind) q.bind(index++, kind_word(*filter.kind));
+  if (filter.kind) q.bind(index++, stored_kind(*filter.kind));
   for (const std::string& t : tags) q.bind(index++, t);
   std::vector<patch_id> ids;
   while (q.step()) ids.push_back(q.column_integer(0));

@@ -57,10 +57,11 @@ CREATE TABLE journal (
 );
 )sql";
 
-// The record is stored once: a 32-bit hash of it is the index that finds
-// it (two records of one hash are told apart byte for byte), and the name
-// is read from the record, not kept beside it. `folded` is the name in
-// lower case without its padding. A place names the K1's bank as the
+// The record is stored once: its name, kind and a 32-bit hash of it are
+// the index that finds it (two records alike in all three are told apart
+// byte for byte), and the name is read from the record, not kept beside
+// it. `folded` is the name in lower case without its padding; `kind` is 0
+// for a Single, 1 for a Multi. A place names the K1's bank as the
 // K1 does (MI and ME for the Multi banks; M where an older catalogue did
 // not know the memory); when a file was added is the file's. Tags are
 // lower case, each patch's marked when the name gave it; a group is an
@@ -68,7 +69,7 @@ CREATE TABLE journal (
 constexpr const char* version_3 = R"sql(
 CREATE TABLE patch_v3 (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
-  kind TEXT NOT NULL CHECK (kind IN ('single', 'multi')),
+  kind INTEGER NOT NULL CHECK (kind IN (0, 1)),
   folded TEXT NOT NULL,
   hash INTEGER NOT NULL,
   favourite INTEGER NOT NULL DEFAULT 0 CHECK (favourite IN (0, 1)),
@@ -76,7 +77,7 @@ CREATE TABLE patch_v3 (
   record BLOB NOT NULL
 );
 INSERT INTO patch_v3 (id, kind, folded, hash, record)
-  SELECT id, kind, rtrim(folded, ' '), 0, record FROM patch;
+  SELECT id, CASE kind WHEN 'single' THEN 0 WHEN 'multi' THEN 1 END, rtrim(folded, ' '), 0, record FROM patch;
 DELETE FROM sqlite_sequence WHERE name = 'patch_v3';
 UPDATE sqlite_sequence SET name = 'patch_v3' WHERE name = 'patch';
 ALTER TABLE bank_file ADD COLUMN added TEXT NOT NULL DEFAULT '';
@@ -93,8 +94,7 @@ DROP TABLE place;
 DROP TABLE patch;
 ALTER TABLE patch_v3 RENAME TO patch;
 ALTER TABLE place_v3 RENAME TO place;
-CREATE INDEX patch_by_name ON patch (folded, kind);
-CREATE INDEX patch_by_hash ON patch (hash);
+CREATE INDEX patch_by_name ON patch (folded, kind, hash);
 CREATE INDEX place_by_patch ON place (patch_id);
 CREATE TABLE tag (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -104,9 +104,8 @@ CREATE TABLE patch_tag (
   tag_id INTEGER NOT NULL REFERENCES tag (id) ON DELETE CASCADE,
   patch_id INTEGER NOT NULL REFERENCES patch (id) ON DELETE CASCADE,
   automatic INTEGER NOT NULL CHECK (automatic IN (0, 1)),
-  PRIMARY KEY (tag_id, patch_id)
+  PRIMARY KEY (patch_id, tag_id)
 ) WITHOUT ROWID;
-CREATE INDEX patch_tag_by_patch ON patch_tag (patch_id);
 CREATE TABLE patch_group (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   name TEXT NOT NULL UNIQUE

@@ -29,7 +29,7 @@ bool is_control(const std::string& text, size_t i) {
 }  // namespace
 
 std::string kind_fault(const std::string& kind) {
-  if (kind == "single" || kind == "multi") return {};
+  if (kind == "0" || kind == "1") return {};
   return "is of no kind this program knows (" + shown(kind) + ")";
 }
 

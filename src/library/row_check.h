@@ -11,7 +11,7 @@
 
 namespace k1 {
 
-// "single" or "multi".
+// As stored: "0" (a Single) or "1" (a Multi).
 std::string kind_fault(const std::string& kind);
 // At most 10 characters, none of them a control character.
 std::string name_fault(const std::string& name);

@@ -85,8 +85,12 @@ TEST_F(bad_rows, a_row_no_add_could_write_refuses_list_and_build_with_one_line) 
 }
 
 TEST(row_checks, the_rows_add_writes_pass) {
-  EXPECT_EQ(kind_fault("single"), "");
-  EXPECT_EQ(kind_fault("multi"), "");
+  EXPECT_EQ(kind_fault("0"), "");
+  EXPECT_EQ(kind_fault("1"), "");
+  EXPECT_NE(kind_fault("single"), "");
+  EXPECT_EQ(place_fault("MI", "A-1"), "");
+  EXPECT_EQ(place_fault("ME", "D-8"), "");
+  EXPECT_NE(place_fault("MX", "A-1"), "");
   // Ten characters, some of them screen glyphs of several bytes.
   EXPECT_EQ(name_fault("\u263A\u2665 Pad \u2554\u2550\u2557"), "");
   EXPECT_EQ(name_fault(""), "");

@@ -61,7 +61,7 @@ TEST_F(crafted_catalogues, a_schema_other_than_the_one_made_is_refused_unchanged
        "is not a patch library as this program makes it: its index \"place_by_patch\" is missing"},
       {"a table without its check",
        "PRAGMA writable_schema = ON; "
-       "UPDATE sqlite_schema SET sql = replace(sql, 'CHECK (kind IN (''single'', ''multi''))', '') "
+       "UPDATE sqlite_schema SET sql = replace(sql, 'CHECK (kind IN (0, 1))', '') "
        "WHERE name = 'patch'",
        "is not a patch library as this program makes it: its table \"patch\" is altered"},
       {"a name that would break the line", "CREATE TABLE \"x\ny\" (z)",
