@@ -91,7 +91,7 @@ TEST_F(library_browser_e2e, search_mark_build_and_send_a_bank_the_k1_then_holds)
   session = std::make_unique<tmux_session>(library_words() + " --midi " + shell_quoted(k1->device()), dir);
 
   ASSERT_TRUE(shows("64 of 64 patches"));
-  ASSERT_TRUE(shows("Ins Mark    F2 Build Bank    F3 Send Bank"));
+  ASSERT_TRUE(shows("F1 Keys  Ins Mark  F2 Build  F3 Send"));
   session->text("piano 12");
   ASSERT_TRUE(shows("1 of 64 patches"));
   session->keys({"BSpace", "BSpace"});
@@ -128,6 +128,10 @@ TEST_F(library_browser_e2e, search_mark_build_and_send_a_bank_the_k1_then_holds)
   ASSERT_TRUE(shows("Write Successful"));
   ASSERT_TRUE(shows("Marked: 32 Singles"));
   session->keys({"F10"});
+  // 32 marks: leaving is asked first.
+  ASSERT_TRUE(shows("Leave and drop the marks? (Y/N)"));
+  session->text("Y");
+  session->keys({"Enter"});
   const std::optional<int> ended = session->wait_exit();
   ASSERT_TRUE(ended.has_value()) << session->screen_text();
   EXPECT_EQ(*ended, 0);
