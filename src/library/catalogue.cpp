@@ -223,12 +223,25 @@ file_added catalogue::add_file(const std::string& path, const std::vector<patch_
 }
 
 std::vector<patch_id> catalogue::search(const patch_filter& filter) {
+  std::vector<std::pair<patch_id, bool>> found = search_rows(filter);
+  // Favourites first, each part in the index's order: moved here, where
+  // an ORDER BY would sort every row.
+  if (filter.favourites_first && !filter.group) {
+    std::stable_partition(found.begin(), found.end(), [](const auto& row) { return row.second; });
+  }
+  std::vector<patch_id> ids;
+  ids.reserve(found.size());
+  for (const auto& row : found) ids.push_back(row.first);
+  return ids;
+}
+
+std::vector<std::pair<patch_id, bool>> catalogue::search_rows(const patch_filter& filter) {
   const std::vector<std::string> words = search_words(filter.text);
   std::vector<std::string> tags;
   for (const std::string& t : filter.tags) tags.push_back(tag_text(t));
-  std::string sql = filter.group ? "SELECT p.id FROM group_entry e JOIN patch_group g ON g.id = e.group_id "
-                                   "JOIN patch p ON p.id = e.patch_id WHERE g.name = ?1"
-                                 : "SELECT p.id FROM patch p WHERE 1";
+  std::string sql = filter.group ? "SELECT p.id, p.favourite = 1 FROM group_entry e JOIN patch_group g ON "
+                                   "g.id = e.group_id JOIN patch p ON p.id = e.patch_id WHERE g.name = ?1"
+                                 : "SELECT p.id, p.favourite = 1 FROM patch p WHERE 1";
   int index = filter.group ? 2 : 1;
   for (size_t i = 0; i < words.size(); ++i) sql += " AND instr(p.folded, ?" + std::to_string(index++) + ") > 0";
   if (filter.kind) sql += " AND p.kind = ?" + std::to_string(index++);
@@ -239,21 +252,18 @@ std::vector<patch_id> catalogue::search(const patch_filter& filter) {
   // A mark that is neither is not taken for either: the row's check names it.
   if (filter.hidden == hidden_patches::left_out) sql += " AND p.hidden <> 1";
   if (filter.hidden == hidden_patches::only) sql += " AND p.hidden <> 0";
-  if (filter.group) {
-    sql += " ORDER BY e.position";
-  } else {
-    sql += filter.favourites_first ? " ORDER BY p.favourite DESC, p.folded, p.kind, p.id"
-                                   : " ORDER BY p.folded, p.kind, p.id";
-  }
+  // By name, kind and hash as the index holds them: patches of one name
+  // and kind in no order a user chose, the same each time.
+  sql += filter.group ? " ORDER BY e.position" : " ORDER BY p.folded, p.kind, p.hash, p.hidden, p.favourite, p.id";
   sqlite_statement q = db_->prepare(sql);
   index = 1;
   if (filter.group) q.bind(index++, *filter.group);
   for (const std::string& w : words) q.bind(index++, w);
   if (filter.kind) q.bind(index++, stored_kind(*filter.kind));
   for (const std::string& t : tags) q.bind(index++, t);
-  std::vector<patch_id> ids;
-  while (q.step()) ids.push_back(q.column_integer(0));
-  return ids;
+  std::vector<std::pair<patch_id, bool>> rows;
+  while (q.step()) rows.emplace_back(q.column_integer(0), q.column_integer(1) == 1);
+  return rows;
 }
 
 bool catalogue::exists(patch_id id) {

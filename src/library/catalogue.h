@@ -106,7 +106,8 @@ class catalogue {
   // what `library add` read and what `receive --library` saved.
   bank_added add_bank(const std::string& path, std::span<const uint8_t> bank_file, const std::string& added);
 
-  // Patch ids by name (in lower case), kind and id: the order of every list.
+  // Patch ids by name (in lower case), kind, and the record's hash (then
+  // id): the order of every list; a group's in its order.
   std::vector<patch_id> search(const patch_filter& filter);
   bool exists(patch_id id);
 
@@ -147,6 +148,8 @@ class catalogue {
 
  private:
   std::optional<patch_id> file_id(const std::string& path);
+  // The ids a search finds, each with whether it is a favourite.
+  std::vector<std::pair<patch_id, bool>> search_rows(const patch_filter& filter);
   // The patch of the record, stored when new (with its automatic tags).
   patch_id stored_patch(patch_kind kind, const std::vector<uint8_t>& record, bool automatic_tags, file_added& result);
   struct statements;

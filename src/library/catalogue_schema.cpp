@@ -61,7 +61,8 @@ CREATE TABLE journal (
 // the index that finds it (two records alike in all three are told apart
 // byte for byte), and the name is read from the record, not kept beside
 // it. `folded` is the name in lower case without its padding; `kind` is 0
-// for a Single, 1 for a Multi. A place names the K1's bank as the
+// for a Single, 1 for a Multi. The index holds the marks too, so that a
+// list reads it alone. A place names the K1's bank as the
 // K1 does (MI and ME for the Multi banks; M where an older catalogue did
 // not know the memory); when a file was added is the file's. Tags are
 // lower case, each patch's marked when the name gave it; a group is an
@@ -94,7 +95,7 @@ DROP TABLE place;
 DROP TABLE patch;
 ALTER TABLE patch_v3 RENAME TO patch;
 ALTER TABLE place_v3 RENAME TO place;
-CREATE INDEX patch_by_name ON patch (folded, kind, hash);
+CREATE INDEX patch_by_name ON patch (folded, kind, hash, hidden, favourite);
 CREATE INDEX place_by_patch ON place (patch_id);
 CREATE TABLE tag (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
