@@ -30,6 +30,9 @@ constexpr std::string_view slot_help =
 // --library PATH, which every command of the library takes too.
 constexpr option_rule library_option{"--library", true, false, "the path of a catalogue file"};
 
+const std::vector<subcommand>& library_table();
+int run_library_help(command_context& c, const parsed_arguments& a);
+
 // The help of `library tags`, which ends with the table of automatic tags.
 std::string_view tags_help() {
   static const std::string text = "Prints every tag with the number of patches that have it.\n\n" + category_table_text();
@@ -142,8 +145,26 @@ const std::vector<subcommand>& library_table() {
        {{}, {library_option}},
        "Prints each group with the number of patches in it.\n",
        exit_status::failed, run_library_groups},
+      {"help", "[COMMAND]", "the help of a library command",
+       {.positionals = {"COMMAND"}, .options = {library_option}, .optional_from = 0},
+       "Prints the help of the library's COMMAND (library help tags: the table of\n"
+       "automatic tags), or the library's own without one.\n",
+       exit_status::failed, run_library_help},
   };
   return all;
+}
+
+const std::vector<subcommand>& table();
+
+int run_library_help(command_context& c, const parsed_arguments& a) {
+  if (a.positionals.empty()) {
+    c.out.write(subcommand_help(*find_command(table(), "library"), ""));
+    return exit_status::success;
+  }
+  const subcommand* command = find_command(library_table(), a.positionals.front());
+  if (command == nullptr) fail_usage_of("library help", "no library command " + a.positionals.front());
+  c.out.write(subcommand_help(*command, "library"));
+  return exit_status::success;
 }
 
 const std::vector<subcommand>& table() {
@@ -433,6 +454,7 @@ const std::vector<subcommand>& table() {
        "  group NAME ID... [--append] | NAME --delete\n"
        "                                an ordered list of patches\n"
        "  groups                        the groups with their counts\n"
+       "  help [COMMAND]                a command's help (help tags: the automatic tags)\n"
        "\n"
        "  --library PATH  the catalogue file; by default\n"
        "                  $XDG_DATA_HOME/k1tonquill/library.sqlite\n"

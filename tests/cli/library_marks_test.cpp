@@ -30,6 +30,17 @@ TEST(category_tags, whole_words_of_a_name_give_the_tags_of_the_table) {
   for (const name_case& c : cases) EXPECT_EQ(category_tags_of(c.name), c.tags) << c.name;
 }
 
+// The table the tags come from is the one help shows.
+TEST_F(marks, library_help_tags_shows_every_category_with_its_words) {
+  const command_result r = run({"help", "tags"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const category& c : categories()) {
+    EXPECT_NE(r.out.find("  " + std::string(c.tag) + " "), std::string::npos) << c.tag;
+    for (const char* word : c.words) EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  }
+  EXPECT_EQ(run({"help", "nothing"}).status, 2);
+}
+
 TEST_F(marks, add_tags_by_the_names_unless_no_auto_and_tags_are_counted_and_kept_in_lower_case) {
   std::vector<bytes> records = named_records("Patch", patch_kind::single, 1);
   records[0] = patch_record("Warm Pad", patch_kind::single, 500);
