@@ -371,6 +371,38 @@ TEST_F(adding, a_syx_file_gives_every_good_patch_of_its_block_dumps_of_either_me
   EXPECT_EQ(cat.places(ids_named(cat, "N 32")[0]), (std::vector<patch_place>{{six, "ME", "D-8", now}}));
 }
 
+// A one-patch dump is placed at the K1 slot it names; a damaged one is
+// left out with the file's line.
+TEST_F(adding, the_one_patch_dumps_of_a_syx_are_placed_at_their_k1_slots) {
+  const auto dump = [](uint8_t memory, uint8_t number, const bytes& record) {
+    bytes m = {0xF0, 0x40, 0x00, 0x20, 0x00, 0x03, memory, number};
+    m.insert(m.end(), record.begin(), record.end());
+    m.push_back(0xF7);
+    return m;
+  };
+  const bytes single = patch_record("One Lead", patch_kind::single, 5);
+  const bytes multi = patch_record("One Split", patch_kind::multi, 6);
+  bytes damaged = patch_record("Broken", patch_kind::single, 7);
+  damaged.back() ^= 0x01;
+  bytes file = dump(0x00, 33, single);  // i:A-2
+  const bytes m = dump(0x01, 95, multi);  // ME:D-8
+  const bytes d = dump(0x01, 0, damaged);  // E:A-1
+  file.insert(file.end(), {0xFE});
+  file.insert(file.end(), m.begin(), m.end());
+  file.insert(file.end(), d.begin(), d.end());
+  const std::string syx = write("dumps.syx", file);
+  const command_result r = run({"add", syx});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k1tonquill: " + syx + ": damaged E:A-1 left out; 2 patches added\n");
+  catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
+  EXPECT_EQ(cat.patch_count(), 2);
+  ASSERT_EQ(ids_named(cat, "One Lead").size(), 1u);
+  EXPECT_EQ(cat.places(ids_named(cat, "One Lead")[0]), (std::vector<patch_place>{{syx, "i", "A-2", now}}));
+  ASSERT_EQ(ids_named(cat, "One Split").size(), 1u);
+  EXPECT_EQ(cat.places(ids_named(cat, "One Split")[0]), (std::vector<patch_place>{{syx, "ME", "D-8", now}}));
+  EXPECT_EQ(cat.summary(ids_named(cat, "One Split")[0])->kind, patch_kind::multi);
+}
+
 TEST_F(adding, a_recursive_walk_takes_syx_files_in_any_case) {
   write("banks/one.syx", syx_capture_of(all_data_file_of(0, singles("One", 1), singles("Two", 40),
                                                          named_records("Three", patch_kind::multi, 7))));
