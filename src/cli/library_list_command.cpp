@@ -38,7 +38,8 @@ std::string text_line(const patch_summary& s, const std::string& name, const std
   return line;
 }
 
-std::string json_object(const patch_summary& s, const std::string& name, const std::vector<patch_place>& places) {
+std::string json_object(const patch_summary& s, const std::string& name, const std::vector<patch_place>& places,
+                        const std::vector<patch_tag>& tags) {
   std::string line = "{\"id\":" + std::to_string(s.id) + ",\"name\":" + json_string(name) +
                      ",\"kind\":" + json_string(kind_word(s.kind)) + ",\"places\":[";
   for (size_t i = 0; i < places.size(); ++i) {
@@ -48,7 +49,10 @@ std::string json_object(const patch_summary& s, const std::string& name, const s
             ",\"slot\":" + json_string(p.slot) + ",\"added\":" + json_string(p.added) +
             ",\"memory\":" + (p.memory().empty() ? std::string("null") : json_string(p.memory())) + "}";
   }
-  return line + "]}";
+  line += "],\"tags\":[";
+  for (size_t i = 0; i < tags.size(); ++i) line += (i > 0 ? "," : "") + json_string(tags[i].name);
+  return line + "],\"favourite\":" + (s.favourite ? "true" : "false") + ",\"hidden\":" + (s.hidden ? "true" : "false") +
+         "}";
 }
 
 patch_filter filter_of(const parsed_arguments& a) {
@@ -87,7 +91,7 @@ int run_library_list(command_context& c, const parsed_arguments& a) {
       const std::vector<patch_place> places = cat.places(id);
       const std::string name = name_of(cat, id);
       if (json) {
-        c.out.write((first ? "\n" : ",\n") + json_object(*s, name, places));
+        c.out.write((first ? "\n" : ",\n") + json_object(*s, name, places, cat.tags_of(id)));
       } else {
         c.out.write(text_line(*s, name, places));
       }

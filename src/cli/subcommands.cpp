@@ -76,8 +76,8 @@ const std::vector<subcommand>& library_table() {
        "are left out unless --all. A place's bank is the K1's: I i E e, MI or ME\n"
        "for a Multi bank (M where the memory is not known). --json prints an\n"
        "array of objects {\"id\", \"name\", \"kind\", \"places\": [{\"path\", \"bank\",\n"
-       "\"slot\", \"added\", \"memory\"}]}, names without their trailing blanks,\n"
-       "memory \"internal\", \"external\" or null.\n",
+       "\"slot\", \"added\", \"memory\"}], \"tags\", \"favourite\", \"hidden\"}, names\n"
+       "without their trailing blanks, memory \"internal\", \"external\" or null.\n",
        exit_status::failed, run_library_list},
       {"build", "[--force] OUT.K1 ID... | OUT.K1 --group NAME", "a bank file of 32 patches of one kind",
        {.positionals = {"OUT.K1", "ID"},

@@ -64,14 +64,14 @@ TEST_F(listing, json_is_an_array_of_patches_with_their_places_names_without_trai
                    "{\"path\":\"" + escaped_a + "\",\"bank\":\"I\",\"slot\":\"A-6\",\"added\":\"2024-05-01T10:00:00Z\","
                    "\"memory\":\"internal\"},"
                    "{\"path\":\"" + b + "\",\"bank\":\"e\",\"slot\":\"D-8\",\"added\":\"2024-05-01T10:00:00Z\","
-                   "\"memory\":\"external\"}]}\n]\n");
+                   "\"memory\":\"external\"}],\"tags\":[],\"favourite\":false,\"hidden\":false}\n]\n");
   const command_result two = run({"list", "--json", "--search", "pad 1"});
   EXPECT_EQ(std::count(two.out.begin(), two.out.end(), '\n'), 2 + 13)
       << "Pad 1, Pad 10 to Pad 19, Pad 21, Pad 31 and the brackets";
   EXPECT_EQ(two.out.substr(0, 2), "[\n");
-  EXPECT_EQ(two.out.substr(two.out.size() - 5), "]}\n]\n");
-  EXPECT_EQ(std::count(two.out.begin(), two.out.end(), ','), 13 * 7 + 12)
-      << "three commas in each object and four in its one place, one between objects";
+  EXPECT_EQ(two.out.substr(two.out.size() - 18), "\"hidden\":false}\n]\n");
+  EXPECT_EQ(std::count(two.out.begin(), two.out.end(), ','), 13 * 10 + 12)
+      << "six commas in each object (its one tag \"pad\") and four in its one place, one between objects";
 }
 
 TEST_F(listing, a_patch_without_a_place_says_so) {
@@ -83,7 +83,8 @@ TEST_F(listing, a_patch_without_a_place_says_so) {
             "    17  single  Old 17      (no place)\n    27  single  Old 27      (no place)\n"
             "     7  single  Old 7       (no place)\n");
   EXPECT_EQ(run({"list", "--json", "--search", "old 27"}).out,
-            "[\n{\"id\":27,\"name\":\"Old 27\",\"kind\":\"single\",\"places\":[]}\n]\n");
+            "[\n{\"id\":27,\"name\":\"Old 27\",\"kind\":\"single\",\"places\":[],\"tags\":[],"
+            "\"favourite\":false,\"hidden\":false}\n]\n");
 }
 
 // A line shows each control byte of a name or a path as '?'; JSON writes
@@ -104,7 +105,7 @@ TEST_F(listing, control_bytes_are_question_marks_in_a_line_and_escaped_in_json) 
             "[\n{\"id\":1,\"name\":\"Bell\\u0007\\u001b[2J\",\"kind\":\"single\",\"places\":["
             "{\"path\":\"" +
                 (dir.path() / "dir\\u001b]0;x\\u0007/A.K1").string() +
-                "\",\"bank\":\"I\",\"slot\":\"A-1\",\"added\":\"2024-05-01T10:00:00Z\",\"memory\":\"internal\"}]}\n]\n");
+                "\",\"bank\":\"I\",\"slot\":\"A-1\",\"added\":\"2024-05-01T10:00:00Z\",\"memory\":\"internal\"}],\"tags\":[\"bell\"],\"favourite\":false,\"hidden\":false}\n]\n");
   // The same name as `info --json` writes it.
   const command_result info = run_tool(context(), {"info", "--json", a});
   EXPECT_NE(info.out.find("\"name\":\"Bell\\u0007\\u001b[2J\""), std::string::npos) << info.out;

@@ -77,6 +77,11 @@ TEST_F(marks, hidden_patches_are_left_out_of_list_unless_all_and_remove_takes_a_
   const std::string a = write("A.K1", bank_file_of(0, 0, named_records("Keys", patch_kind::single, 1)));
   ASSERT_EQ(run({"add", "--no-auto", a}).status, 0);
   EXPECT_EQ(run({"hide", "2", "3"}).out, "2 patches hidden\n");
+  const command_result json = run({"list", "--json", "--all"});
+  size_t hidden = 0;
+  for (size_t at = json.out.find("\"hidden\":true"); at != std::string::npos; at = json.out.find("\"hidden\":true", at + 1))
+    ++hidden;
+  EXPECT_EQ(hidden, 2u) << json.out;
   const command_result shown = run({"list", "--search", "keys 2"});
   EXPECT_EQ(shown.out.find("Keys 2 "), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("Keys 20"), std::string::npos) << shown.out;
