@@ -14,10 +14,6 @@
 namespace k1 {
 namespace {
 
-// Where the library places a patch fetched from the K1: the K1 itself,
-// at the slot it came from.
-constexpr const char* k1_place_path = "(K1)";
-
 void add_fetched_to_catalogue(command_context& c, const std::string& catalogue_path, const std::vector<uint8_t>& dump) {
   const patch_source source = blocks_of_syx_file(dump);
   added_totals t;

@@ -15,6 +15,9 @@ namespace k1 {
 
 using patch_id = long long;
 
+// The file a patch fetched from the K1 itself is placed in, at its slot.
+constexpr const char* k1_place_path = "(K1)";
+
 // Where a patch was seen: a file (a bank file, a .syx file, or "(K1)"
 // for a patch fetched from the K1 itself) and a slot in the K1's spelling.
 struct patch_place {

@@ -56,6 +56,8 @@ TEST_F(receive_library, a_fetched_patch_is_added_at_its_slot_of_the_k1) {
   EXPECT_EQ(cat.places(1).at(0).bank + ":" + cat.places(1).at(0).slot, "I:A-2");
   EXPECT_EQ(cat.places(2).at(0).bank + ":" + cat.places(2).at(0).slot, "ME:D-8");
   EXPECT_EQ(run({"fetch", "I:A-1", "--emulate"}).status, 2);
+  const testing::command_result forgotten = run({"library", "--library=" + catalogue_file(), "forget", "(K1)"});
+  EXPECT_EQ(forgotten.out, "(K1): 2 places forgotten, 2 patches removed\n") << forgotten.err;
 }
 
 // A bare --library is the default catalogue; the word after it stays FILE.
