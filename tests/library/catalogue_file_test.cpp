@@ -254,6 +254,27 @@ TEST_F(catalogue_files, a_catalogue_of_every_earlier_version_keeps_every_patch_a
   }
 }
 
+// A row no add could write cannot be brought up: one line, the file as it was.
+TEST_F(catalogue_files, an_older_catalogue_with_a_row_of_no_kind_is_refused_unchanged) {
+  make_catalogue_of_version(catalogue_path(), 2);
+  {
+    sqlite_database db(catalogue_path(), open_mode::read_write);
+    db.exec("PRAGMA ignore_check_constraints = ON; INSERT INTO patch (kind, name, folded, record) VALUES "
+            "('chord', 'X', 'x', CAST('X         ' AS BLOB) || zeroblob(78))");
+  }
+  const bytes before = file_bytes(catalogue_path());
+  for (const catalogue_use use : {catalogue_use::read, catalogue_use::write}) {
+    try {
+      open_catalogue_file(catalogue_path(), use);
+      ADD_FAILURE() << "opened";
+    } catch (const library_error& e) {
+      EXPECT_NE(std::string(e.what()).find("is damaged: a row cannot be brought up to version 3"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(file_bytes(catalogue_path()), before);
+  }
+}
+
 TEST_F(catalogue_files, a_catalogue_of_version_0_is_made_by_every_step_from_the_first) {
   sqlite_database db(":memory:", open_mode::read_write_create);
   migrate(db, 0);
