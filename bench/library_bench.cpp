@@ -21,6 +21,7 @@
 
 #include "library/catalogue.h"
 #include "library/catalogue_file.h"
+#include "library/sqlite_transaction.h"
 #include "bench_report.h"
 #include "pty_program.h"
 
@@ -162,7 +163,57 @@ double worst_search_ms(const std::string& catalogue_path) {
     double best = 1e9;
     for (int i = 0; i < 5; ++i) {
       const auto start = steady::now();
-      const std::vector<patch_id> ids = cat.search({text, std::nullopt});
+      const std::vector<patch_id> ids = cat.search(patch_filter::words(text));
+      best = std::min(best, std::chrono::duration<double, std::milli>(steady::now() - start).count());
+      if (ids.size() > 200000) throw std::runtime_error("search found more than there is");
+    }
+    worst = std::max(worst, best);
+  }
+  return worst;
+}
+
+// The catalogue file's size after a checkpoint, over its patches.
+double bytes_per_patch(const std::string& catalogue_path) {
+  long long patches = 0;
+  {
+    catalogue cat(open_catalogue_file(catalogue_path, catalogue_use::write));
+    patches = cat.patch_count();
+    cat.db().query_text("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  return double(fs::file_size(catalogue_path)) / double(std::max(patches, 1LL));
+}
+
+// Tags by hand to make 20 in all with the automatic ones, and a group,
+// as a user's catalogue has them.
+void tag_and_group(const std::string& catalogue_path) {
+  catalogue cat(open_catalogue_file(catalogue_path, catalogue_use::write));
+  sqlite_transaction t(cat.db());
+  const std::vector<patch_id> ids = cat.search(patch_filter::words(""));
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i % 7 == 0) cat.add_tag(ids[i], "gig " + std::to_string(i % 9));
+    if (i % 13 == 0) cat.add_tag(ids[i], "mine");
+    if (i % 101 == 0) cat.set_favourite(ids[i], true);
+    if (i % 211 == 0) cat.set_hidden(ids[i], true);
+  }
+  std::vector<patch_id> set;
+  for (size_t i = 0; i < ids.size(); i += 97) set.push_back(ids[i]);
+  cat.set_group("set", set, false);
+  t.commit();
+}
+
+// The worst of searches by tags, each run a few times for its best.
+double worst_tag_search_ms(const std::string& catalogue_path) {
+  catalogue cat(open_catalogue_file(catalogue_path, catalogue_use::read));
+  double worst = 0;
+  for (const std::vector<std::string>& tags :
+       std::vector<std::vector<std::string>>{{"piano"}, {"pad"}, {"mine"}, {"gig 3", "mine"}, {"bass", "none"}}) {
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+      patch_filter f;
+      f.tags = tags;
+      f.hidden = hidden_patches::left_out;
+      const auto start = steady::now();
+      const std::vector<patch_id> ids = cat.search(f);
       best = std::min(best, std::chrono::duration<double, std::milli>(steady::now() - start).count());
       if (ids.size() > 200000) throw std::runtime_error("search found more than there is");
     }
@@ -190,7 +241,7 @@ int main(int argc, char** argv) {
     const process_run add = run_program({program, "library", "--library", cat, "add", "--recursive",
                                          (ws.dir / "first").string()});
     if (add.status != 0) throw std::runtime_error("library add failed");
-    r.add("add 1000 bank files (32,000 patches)", 1000.0 * add.seconds, "ms", "<", 2000);
+    r.add("add 1000 bank files (32,000 patches), automatic tags", 1000.0 * add.seconds, "ms", "<", 2000);
     r.add("peak memory, add of 1000 bank files", add.peak_mb, "MB", "<", 30);
 
     // A walk as deep as a tree goes: it stops at the first path too long
@@ -209,15 +260,18 @@ int main(int argc, char** argv) {
     if (run_program({program, "library", "--library", cat, "add", "-r", (ws.dir / "rest").string()}).status != 0) {
       throw std::runtime_error("library add failed");
     }
+    r.add("catalogue file over patches, 100,000 with one place each", bytes_per_patch(cat), "bytes", "<=", 200);
     r.add("name search over 100,000 patches (worst)", worst_search_ms(cat), "ms", "<", 20);
+    tag_and_group(cat);
+    r.add("list --tag query over 100,000 patches, 20 tags (worst)", worst_tag_search_ms(cat), "ms", "<", 20);
 
     const auto start = steady::now();
     pty_program browser({program, "library", "--library", cat}, ws.dir.string());
-    if (!browser.pump_until([&] { return browser.shows("100000 of 100000 patches"); }, 20.0)) {
+    if (!browser.pump_until([&] { return browser.shows("of 100000 patches"); }, 20.0)) {
       throw std::runtime_error("the browser never showed its list");
     }
     browser.settle(0.2);
-    r.add("browser first frame, 100,000 patches", 1000.0 * std::chrono::duration<double>(browser.last_output() - start).count(),
+    r.add("browser first frame, 100,000 patches, tags and groups", 1000.0 * std::chrono::duration<double>(browser.last_output() - start).count(),
           "ms", "<", 100);
     // Typing filters the whole list at each key: from the key to the
     // last byte of the frame that shows the new list.
@@ -231,7 +285,7 @@ int main(int argc, char** argv) {
       browser.settle(0.05);
       worst_key = std::max(worst_key, std::chrono::duration<double, std::milli>(browser.last_output() - sent).count());
     }
-    r.add("browser key to filtered list (worst of 5)", worst_key, "ms", "<", 100);
+    r.add("browser key to filtered list (worst of 5)", worst_key, "ms", "<", 20);
     r.add("peak memory, browser on 100,000 patches", double(browser.peak_rss_kb()) / 1024.0, "MB", "<", 30);
     browser.send("\x1b[21~");  // F10
     browser.wait_exit(5.0);

@@ -40,17 +40,25 @@ k1::busy_wait no_wait() {
 
 void read_everything(k1::catalogue& cat) {
   cat.patch_count();
-  std::vector<k1::patch_id> ids = cat.search({"", std::nullopt});
+  std::vector<k1::patch_id> ids = cat.search(k1::patch_filter::words(""));
   if (ids.size() > most_patches_read) ids.resize(most_patches_read);
   for (const k1::patch_id id : ids) {
     const std::optional<k1::patch_summary> s = cat.summary(id);
     cat.places(id);
+    cat.tags_of(id);
+    cat.groups_of(id);
     const std::optional<std::vector<uint8_t>> r = cat.record(id);
     if (s && r) {
       require(r->size() == (s->kind == k1::patch_kind::multi ? 76u : 88u), "a record read has its kind's length");
     }
   }
-  cat.search({"a", k1::patch_kind::multi});
+  k1::patch_filter f = k1::patch_filter::words("a b");
+  f.kind = k1::patch_kind::multi;
+  f.tags = {"pad"};
+  f.hidden = k1::hidden_patches::left_out;
+  cat.search(f);
+  cat.tag_counts();
+  for (const k1::counted_name& g : cat.groups()) cat.group(g.name);
 }
 
 }  // namespace

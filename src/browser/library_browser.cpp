@@ -10,6 +10,7 @@
 #include "library/bank_builder.h"
 #include "library/catalogue_file.h"
 #include "mpu/mpu_probe.h"
+#include "library/sqlite_transaction.h"
 #include "platform/files/dos_error.h"
 #include "platform/machine/locked_save.h"
 #include "platform/screen/cp437.h"
@@ -43,21 +44,47 @@ constexpr const char* interface_missing_text = "      MPU co-processor          
 constexpr int16_t interface_missing_bottom_row = 18;
 
 constexpr list_area list_rows_area{1, panel_attribute};  // row 0 holds the column heads
-constexpr int places_shown = 5;
+constexpr int places_rows = 11;
 
 struct bar_key {
   const char* label;
   key_event key;
 };
 
-const std::array<bar_key, 5> bar_keys = {{
+// The keys used most; F1 lists every one.
+const std::array<bar_key, 8> bar_keys = {{
+    {.label = "F1 Keys", .key = function_key(1)},
     {.label = "Ins Mark", .key = special_key(scan::insert)},
-    {.label = "F2 Build Bank", .key = function_key(2)},
-    {.label = "F3 Send Bank", .key = function_key(3)},
-    {.label = "Esc Clear Search", .key = escape_key()},
+    {.label = "F2 Build", .key = function_key(2)},
+    {.label = "F3 Send", .key = function_key(3)},
+    {.label = "F4 Tag", .key = function_key(4)},
+    {.label = "F5 Favourite", .key = function_key(5)},
+    {.label = "F8 Kind", .key = function_key(8)},
     {.label = "F10 Quit", .key = function_key(10)},
 }};
-constexpr const char* bar_gap = "    ";
+constexpr const char* bar_gap = "  ";
+
+// Every key of the browser, as F1 shows them.
+constexpr std::array<const char*, 17> every_key = {{
+    " Type     words of a name to search",
+    " Esc      empties the search line",
+    " Tab      search line, list, places",
+    " \x18 \x19 PgUp PgDn Home End",
+    "          move the bar, or scroll the",
+    "          places when they have Tab",
+    " Ins      marks (32 of one kind)",
+    " F2       builds a bank of the marks",
+    " F3       sends the bank built",
+    " F4       tags the patch (again: off)",
+    " F5       favourite on or off",
+    " F6       hidden on or off",
+    " F7       marks into a group; without",
+    "          marks, shows a group",
+    " F8       All, Singles, Multis",
+    " F9       the hidden patches",
+    " F10      leaves",
+}};
+constexpr int16_t keys_window = 7;
 
 std::string bar_keys_line() {
   std::string line;
@@ -178,7 +205,11 @@ void library_browser::run() {
       continue;
     }
     if (p_.m.keys.has_key() || p_.m.keys.has_mouse()) continue;
-    place_search_cursor();
+    if (focus_ == focus::search) {
+      place_search_cursor();
+    } else {
+      p_.m.screen.show_cursor(false);
+    }
     p_.m.wait_for_input(never);
   }
   p_.kit.hide_mouse();
@@ -230,6 +261,10 @@ void library_browser::draw_search() {
   p_.kit.print_in_window(search_window, " Name: " + shown);
   std::string counts = " " + number_text(static_cast<long long>(results_.size())) + " of " + number_text(total_) +
                        (total_ == 1 ? " patch" : " patches");
+  if (kind_view_ == kind_view::singles) counts += ", Singles";
+  if (kind_view_ == kind_view::multis) counts += ", Multis";
+  if (hidden_view_) counts += ", hidden";
+  if (group_view_) counts += ", group " + cp(*group_view_);
   std::string marked = "Marked: " + number_text(static_cast<long long>(marks_.size()));
   if (!marks_.empty()) marked += " " + (marks_.size() == 1 ? kind_label(marked_kind_) : kind_plural(marked_kind_));
   marked += " ";
@@ -261,6 +296,29 @@ void library_browser::draw_list() {
   p_.kit.draw_list(list_window, list_rows_area, view_, [this](int32_t item) { return list_row_text(item); });
 }
 
+std::vector<std::string> library_browser::places_lines(patch_id id) {
+  std::vector<std::string> lines;
+  const std::optional<patch_summary> s = cat_.summary(id);
+  if (!s) return lines;
+  lines.push_back(" Patch " + number_text(id) + "  " + kind_label(s->kind) + "  " + cp(s->name));
+  std::string marks;
+  if (s->favourite) marks += " Favourite";
+  if (s->hidden) marks += " Hidden";
+  if (!marks.empty()) lines.push_back(marks);
+  std::string tags;
+  for (const patch_tag& t : cat_.tags_of(id)) tags += (tags.empty() ? " Tags: " : ", ") + cp(t.name);
+  if (!tags.empty()) lines.push_back(fitted(tags, 35));
+  const std::vector<patch_place> places = cat_.places(id);
+  if (places.empty()) {
+    lines.insert(lines.end(), {"", " No place: its files were changed", " or forgotten."});
+  }
+  for (const patch_place& pl : places) {
+    lines.push_back(" " + path_in(pl.path, 34));
+    lines.push_back("   " + pl.bank + " " + pl.slot + "   " + shown_date(pl.added));
+  }
+  return lines;
+}
+
 void library_browser::draw_places() {
   p_.kit.clear_window(places_window);
   if (results_.empty()) {
@@ -269,49 +327,92 @@ void library_browser::draw_places() {
                                                       : " No name holds the text.");
     return;
   }
-  const patch_id id = results_[size_t(view_.current)];
-  const std::optional<patch_summary> s = cat_.summary(id);
-  if (!s) return;
-  std::string text = " Patch " + number_text(id) + "  " + kind_label(s->kind) + "  " + cp(s->name);
-  const std::vector<patch_place> places = cat_.places(id);
-  if (places.empty()) text += "\r\r No place: its files were changed\r or forgotten.";
-  const size_t room = places.size() > size_t(places_shown) ? size_t(places_shown - 1) : places.size();
-  for (size_t i = 0; i < room; ++i) {
-    const patch_place& pl = places[i];
-    text += "\r " + path_in(pl.path, 34) + "\r   " + pl.bank + " " + pl.slot + "   " + shown_date(pl.added);
+  const std::vector<std::string> lines = places_lines(results_[size_t(view_.current)]);
+  places_top_ = std::clamp(places_top_, 0, std::max(0, int(lines.size()) - places_rows));
+  std::string text;
+  for (int i = places_top_; i < std::min(int(lines.size()), places_top_ + places_rows); ++i) {
+    text += (text.empty() ? "" : "\r") + lines[size_t(i)];
   }
-  if (room < places.size()) text += "\r   ... and " + number_text(static_cast<long long>(places.size() - room)) + " more";
   p_.kit.print_in_window(places_window, text);
+}
+
+bool library_browser::scroll_places(const key_event& key) {
+  if (key.ch != 0) return false;
+  switch (key.scan) {
+    case scan::up: --places_top_; break;
+    case scan::down: ++places_top_; break;
+    case scan::page_up: places_top_ -= places_rows - 1; break;
+    case scan::page_down: places_top_ += places_rows - 1; break;
+    case scan::home: places_top_ = 0; break;
+    // draw_places brings it back to the last page.
+    case scan::end: places_top_ = 1 << 20; break;
+    default: return false;
+  }
+  places_top_ = std::max(places_top_, 0);
+  draw_places();
+  return true;
 }
 
 void library_browser::draw_keys() {
   p_.kit.clear_window(bar_window);
-  p_.kit.print_centered(bar_window, 0, 0, cp("Type a part of a name to search     ↑ ↓ PgUp PgDn Home End move"));
+  p_.kit.print_centered(bar_window, 0, 0, cp("Type words of a name to search    Tab window    ↑ ↓ PgUp PgDn Home End"));
   p_.kit.print_centered(bar_window, 2, 0, bar_keys_line());
 }
 
 void library_browser::search_again() {
   const patch_id was = results_.empty() ? 0 : results_[size_t(std::clamp<int32_t>(view_.current, 0, int32_t(results_.size()) - 1))];
-  results_ = cat_.search({cp437_to_utf8(search_), std::nullopt});
+  patch_filter filter = patch_filter::words(cp437_to_utf8(search_));
+  if (kind_view_ == kind_view::singles) filter.kind = patch_kind::single;
+  if (kind_view_ == kind_view::multis) filter.kind = patch_kind::multi;
+  filter.hidden = hidden_view_ ? hidden_patches::only : hidden_patches::left_out;
+  filter.group = group_view_;
+  filter.favourites_first = true;
+  results_ = cat_.search(filter);
   // The light bar stays on its patch while that patch still matches.
   const auto at = std::find(results_.begin(), results_.end(), was);
   view_.count = int32_t(results_.size());
   view_.current = at != results_.end() ? int32_t(at - results_.begin()) : 0;
   if (at == results_.end()) view_.top = 0;
+  if (at == results_.end()) places_top_ = 0;
 }
 
 bool library_browser::handle_key(const key_event& key) {
   const int rows = p_.kit.list_rows(list_window, list_rows_area);
-  if (key.ch == 0 && key.scan == scan::f10) return false;
+  const auto function = [&](int n) { return key.ch == 0 && key.scan == scan::f1 + n - 1; };
+  if (function(10)) return !leave_asked();
   if (key.ch == 0 && key.scan == scan::insert) {
     toggle_mark(true);
-  } else if (key.ch == 0 && key.scan == scan::f1 + 1) {
+  } else if (function(1)) {
+    show_every_key();
+  } else if (function(2)) {
     build_bank();
-  } else if (key.ch == 0 && key.scan == scan::f1 + 2) {
+  } else if (function(3)) {
     send_built_bank();
+  } else if (function(4)) {
+    toggle_tag();
+  } else if (function(5)) {
+    toggle_favourite();
+  } else if (function(6)) {
+    toggle_hidden();
+  } else if (function(7)) {
+    group_key();
+  } else if (function(8) || function(9)) {
+    if (function(8)) {
+      kind_view_ = kind_view_ == kind_view::all       ? kind_view::singles
+                   : kind_view_ == kind_view::singles ? kind_view::multis
+                                                      : kind_view::all;
+    } else {
+      hidden_view_ = !hidden_view_;
+    }
+    search_again();
+    draw_all();
+  } else if (key.ch == tab_character) {
+    focus_ = focus_ == focus::search ? focus::list : focus_ == focus::list ? focus::places : focus::search;
+  } else if (focus_ == focus::places && scroll_places(key)) {
   } else if (key.ch == enter_character) {
     audition_patch();
   } else if (move_in_list(view_, rows, key)) {
+    places_top_ = 0;
     draw_list();
     draw_places();
   } else if (key.ch == escape_character) {
@@ -321,10 +422,161 @@ bool library_browser::handle_key(const key_event& key) {
     if (!search_.empty()) search_.pop_back();
     draw_search();
   } else if (key.ch >= 32 && key.ch != delete_character && key.ch != enter_character) {
+    focus_ = focus::search;
     if (search_.size() < longest_search) search_.push_back(char(key.ch));
     draw_search();
   }
   return true;
+}
+
+std::optional<patch_id> library_browser::patch_under_bar() const {
+  if (results_.empty()) return std::nullopt;
+  return results_[size_t(std::clamp<int32_t>(view_.current, 0, int32_t(results_.size()) - 1))];
+}
+
+template <typename Write>
+bool library_browser::write_catalogue(Write write) {
+  try {
+    sqlite_transaction t(cat_.db());
+    write();
+    t.commit();
+    return true;
+  } catch (const sqlite_error&) {
+    show_message("  The library cannot be written!");
+    return false;
+  }
+}
+
+void library_browser::toggle_tag() {
+  const std::optional<patch_id> id = patch_under_bar();
+  if (!id) return;
+  p_.kit.hide_mouse();
+  p_.kit.clear_window(bar_window);
+  const std::optional<std::string> typed = ask_or_escape("  Tag :");
+  p_.kit.show_mouse();
+  draw_keys();
+  if (!typed || tag_text(*typed).empty()) return;
+  const std::string tag = tag_text(cp437_to_utf8(*typed));
+  const std::vector<patch_tag> has = cat_.tags_of(*id);
+  const bool there = std::any_of(has.begin(), has.end(), [&](const patch_tag& t) { return t.name == tag; });
+  write_catalogue([&] { there ? cat_.remove_tag(*id, tag) : cat_.add_tag(*id, tag); });
+  draw_places();
+}
+
+void library_browser::toggle_favourite() {
+  const std::optional<patch_id> id = patch_under_bar();
+  if (!id) return;
+  const std::optional<patch_summary> s = cat_.summary(*id);
+  if (!s) return;
+  write_catalogue([&] { cat_.set_favourite(*id, !s->favourite); });
+  search_again();
+  draw_all();
+}
+
+void library_browser::toggle_hidden() {
+  const std::optional<patch_id> id = patch_under_bar();
+  if (!id) return;
+  const std::optional<patch_summary> s = cat_.summary(*id);
+  if (!s) return;
+  write_catalogue([&] { cat_.set_hidden(*id, !s->hidden); });
+  search_again();
+  draw_all();
+}
+
+void library_browser::group_key() {
+  p_.kit.hide_mouse();
+  p_.kit.clear_window(bar_window);
+  const std::optional<std::string> typed = ask_or_escape(marks_.empty() ? "  Show Group :" : "  Add To Group :");
+  p_.kit.show_mouse();
+  draw_keys();
+  if (!typed) return;
+  const std::string name = cp437_to_utf8(*typed);
+  if (!marks_.empty()) {
+    if (name.empty()) return;
+    if (write_catalogue([&] { cat_.set_group(name, marks_, true); })) {
+      show_message("  " + number_text(static_cast<long long>(marks_.size())) + " added to " + *typed);
+    }
+    return;
+  }
+  if (!name.empty() && !cat_.group(name)) {
+    show_message("  No group " + *typed + "!");
+    return;
+  }
+  // An empty name shows every patch again.
+  group_view_ = name.empty() ? std::nullopt : std::optional<std::string>(name);
+  search_again();
+  draw_all();
+}
+
+void library_browser::show_every_key() {
+  p_.kit.hide_mouse();
+  std::vector<int16_t> saved(1200);
+  p_.kit.open_window(20, 3, 60, int16_t(3 + every_key.size() + 1), message_style, message_attribute, "Keys", saved,
+                     keys_window);
+  p_.kit.set_window_wrap(keys_window, 0);
+  std::string text;
+  for (const char* line : every_key) text += (text.empty() ? "" : "\r") + std::string(line);
+  p_.kit.print_in_window(keys_window, text);
+  p_.m.keys.flush();
+  for (;;) {
+    p_.m.pump();
+    if (p_.m.keys.take_key()) break;
+    if (p_.m.keys.take_mouse()) continue;
+    p_.m.wait_for_input(never);
+  }
+  p_.kit.close_window(keys_window);
+  p_.kit.show_mouse();
+}
+
+bool library_browser::leave_asked() {
+  if (marks_.empty()) return true;
+  for (;;) {
+    p_.kit.hide_mouse();
+    p_.kit.clear_window(bar_window);
+    const std::optional<std::string> reply = ask_or_escape("  Leave and drop the marks? (Y/N) ");
+    p_.kit.show_mouse();
+    draw_keys();
+    if (reply && (*reply == "Y" || *reply == "y")) return true;
+    if (!reply || *reply == "N" || *reply == "n") return false;
+  }
+}
+
+std::optional<std::string> library_browser::ask_or_escape(const std::string& text) {
+  const std::string prompt = "\r\r" + text;
+  p_.m.keys.flush();
+  p_.m.keys.flush_mouse();
+  p_.kit.print_in_window(bar_window, prompt);
+  const int row = prompt_row;
+  const int start = std::min(int(prompt.size()) + 1, last_entry_column);
+  text_screen& screen = p_.m.screen;
+  screen.place_cursor(row, start);
+  screen.show_cursor(true);
+  std::string line;
+  for (;;) {
+    p_.m.pump();
+    p_.m.keys.flush_mouse();
+    const std::optional<key_event> key = p_.m.keys.take_key();
+    if (!key) {
+      p_.m.wait_for_input(never);
+      continue;
+    }
+    if (key->ch == enter_character || key->ch == escape_character) {
+      screen.show_cursor(false);
+      if (key->ch == escape_character) return std::nullopt;
+      return line;
+    }
+    if (key->ch == backspace_character) {
+      if (!line.empty()) {
+        line.pop_back();
+        screen.place_cursor(row, start + int(line.size()));
+        screen.write(" ");
+        screen.place_cursor(row, start + int(line.size()));
+      }
+    } else if (key->ch >= 32 && key->ch != delete_character && start + int(line.size()) < 80) {
+      line.push_back(char(key->ch));
+      screen.write(std::string(1, char(key->ch)));
+    }
+  }
 }
 
 void library_browser::handle_mouse(const mouse_event& ev) {
@@ -347,8 +599,9 @@ void library_browser::handle_mouse(const mouse_event& ev) {
   const int bar_column = pressed_bar_column_;
   pressed_item_ = -1;
   pressed_bar_column_ = -1;
+  // A click moves the light bar (done at the press) and marks nothing.
   if (on_item) {
-    toggle_mark(false);
+    return;
   } else if (on_bar) {
     act_on_bar_click(bar_column);
   }
@@ -410,9 +663,11 @@ std::string library_browser::ask(const std::string& text, bool flush_first) {
 bool library_browser::confirm_overwrite(const std::string& name) {
   for (;;) {
     p_.kit.clear_window(bar_window);
-    const std::string reply = ask("  " + name + " already exists on file... Overwrite it? (Y/N) ", true);
-    if (reply == "Y" || reply == "y") return true;
-    if (reply == "N" || reply == "n") return false;
+    const std::optional<std::string> reply =
+        ask_or_escape("  " + name + " already exists on file... Overwrite it? (Y/N) ");
+    if (!reply) return false;  // Escape is No
+    if (*reply == "Y" || *reply == "y") return true;
+    if (*reply == "N" || *reply == "n") return false;
   }
 }
 

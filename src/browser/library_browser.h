@@ -1,10 +1,12 @@
 #pragma once
 // The patch library in the program's own look: the patches as a scrolling
-// list filtered as the user types, the places of the patch under the
-// light bar, marks for up to 32 patches of one kind, a bank file built
-// from them (F2) and sent to the K1 with the target menus (F3); Enter
-// plays the patch under the light bar in a slot of the K1, whose own patch
-// is kept in memory from the first Enter and written back on leaving.
+// list filtered as the user types (favourites first), the places, tags and
+// marks of the patch under the light bar, marks for up to 32 patches of
+// one kind, a bank file built from them (F2) and sent to the K1 with the
+// target menus (F3); tags (F4), favourites (F5), hidden patches (F6, F9),
+// groups (F7) and a view of one kind (F8); Enter plays the patch under the
+// light bar in a slot of the K1, whose own patch is kept in memory from the
+// first Enter and written back on leaving.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -69,6 +71,20 @@ class library_browser {
   void act_on_bar_click(int column);
 
   void toggle_mark(bool move_down);
+  void toggle_tag();
+  void toggle_favourite();
+  void toggle_hidden();
+  void group_key();
+  void show_every_key();
+  bool leave_asked();
+  // A write of the catalogue; false (with a message) when it cannot be made.
+  template <typename Write>
+  bool write_catalogue(Write write);
+  std::optional<patch_id> patch_under_bar() const;
+  std::vector<std::string> places_lines(patch_id id);
+  bool scroll_places(const key_event& key);
+  // A line typed at the prompt; nothing for Escape.
+  std::optional<std::string> ask_or_escape(const std::string& text);
   void build_bank();
   void send_built_bank();
   void audition_patch();
@@ -92,6 +108,14 @@ class library_browser {
   bank_sender send_;
   audition_place audition_;
   std::vector<kept_slot> kept_;  // every slot an audition fetched
+
+  enum class focus { search, list, places };
+  enum class kind_view { all, singles, multis };
+  focus focus_ = focus::search;
+  kind_view kind_view_ = kind_view::all;
+  bool hidden_view_ = false;
+  std::optional<std::string> group_view_;
+  int places_top_ = 0;
 
   std::string search_;  // CP437, as typed
   std::vector<patch_id> results_;

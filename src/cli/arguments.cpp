@@ -99,13 +99,13 @@ parsed_arguments parse_arguments(std::span<const std::string> words, const argum
     } else if (!option->takes_value && equals != std::string::npos) {
       note_error(p, name + " takes no value");
     } else if (!option->takes_value) {
-      p.options[name] = "";
+      p.give(name, "");
     } else if (equals != std::string::npos) {
-      p.options[name] = word.substr(equals + 1);
+      p.give(name, word.substr(equals + 1));
     } else if (option->value_after_equals_only) {
-      p.options[name] = "";
+      p.give(name, "");
     } else if (i + 1 < words.size()) {
-      p.options[name] = words[++i];
+      p.give(name, words[++i]);
     } else {
       note_error(p, name + " needs " + (option->value_name.empty() ? "a value" : std::string(option->value_name)));
     }

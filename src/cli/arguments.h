@@ -54,7 +54,20 @@ struct parsed_arguments {
   bool version = false;  // -V or --version, which wins over any but help
   std::string error;  // the first usage problem, empty when none
 
+  // Every value an option was given, in order: `--tag a --tag b`.
+  std::vector<std::pair<std::string, std::string>> given;
+
   bool has(std::string_view option) const { return options.find(option) != options.end(); }
+  void give(const std::string& name, std::string value) {
+    given.emplace_back(name, value);
+    options[name] = std::move(value);
+  }
+  std::vector<std::string> values_of(std::string_view option) const {
+    std::vector<std::string> out;
+    for (const auto& [name, value] : given)
+      if (name == option) out.push_back(value);
+    return out;
+  }
 };
 
 parsed_arguments parse_arguments(std::span<const std::string> words, const argument_rules& rules);

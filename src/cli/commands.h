@@ -21,6 +21,17 @@ int run_library_build(command_context& c, const parsed_arguments& a);
 int run_library_remove(command_context& c, const parsed_arguments& a);
 int run_library_forget(command_context& c, const parsed_arguments& a);
 int run_library_put(command_context& c, const parsed_arguments& a);
+int run_library_tag(command_context& c, const parsed_arguments& a);
+int run_library_untag(command_context& c, const parsed_arguments& a);
+int run_library_tags(command_context& c, const parsed_arguments& a);
+int run_library_favourite(command_context& c, const parsed_arguments& a);
+int run_library_unfavourite(command_context& c, const parsed_arguments& a);
+int run_library_hide(command_context& c, const parsed_arguments& a);
+int run_library_unhide(command_context& c, const parsed_arguments& a);
+int run_library_group(command_context& c, const parsed_arguments& a);
+int run_library_groups(command_context& c, const parsed_arguments& a);
+// The table of automatic tags, as `library tags --help` ends.
+std::string category_table_text();
 int run_fetch(command_context& c, const parsed_arguments& a);
 int run_put(command_context& c, const parsed_arguments& a);
 int run_audition(command_context& c, const parsed_arguments& a);

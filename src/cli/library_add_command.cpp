@@ -10,7 +10,6 @@
 #include "cli/commands.h"
 #include "cli/sysex_files.h"
 #include "exchange/midi_file.h"
-#include "exchange/syx_import.h"
 #include "library/patch_source.h"
 #include "library/sqlite_transaction.h"
 #include "library/tree_walk.h"
@@ -78,24 +77,34 @@ struct gathering {
   }
 };
 
-// The bank file a file holds, by the bounded reader of its kind: a .syx
-// file (or a Standard MIDI File) as `import` reads it, its K1 block dumps
-// one bank or the three of All Data. Standard input is either: a bank
+// The patches a file holds, by the bounded reader of its kind: a bank
+// file's, or the K1 block dumps and one-patch dumps of a .syx file or of a
+// Standard MIDI File's System Exclusive. Standard input is either: a bank
 // file when its bytes are exactly one bank, else a .syx. Fails naming the
 // file as shown.
-std::vector<uint8_t> bank_file_in(command_context& c, const std::string& name) {
-  std::vector<uint8_t> bytes;
+patch_source patches_in(command_context& c, const std::string& name) {
   if (is_standard_stream(name)) {
-    bytes = read_input_bytes(c, name, longest_syx_file);
-    if (bytes.size() <= longest_bank_file && read_bank_image(bytes)) return bytes;
-  } else if (!is_syx_file_name(name) && !is_midi_file_name(name)) {
-    return read_bank_file_bytes(c.files, name);
-  } else {
-    bytes = read_sysex_file(c.files, name);
+    const std::vector<uint8_t> bytes = read_input_bytes(c, name, longest_syx_file);
+    if (bytes.size() <= longest_bank_file && read_bank_image(bytes)) return blocks_of_bank_file(bytes);
+    return blocks_of_syx_file(bytes);
   }
-  syx_import bank = bank_file_from_syx(bytes);
-  if (bank.bank_file.empty()) fail_file(name, bank.problem);
-  return std::move(bank.bank_file);
+  if (is_syx_file_name(name) || is_midi_file_name(name)) return blocks_of_syx_file(read_sysex_file(c.files, name));
+  return blocks_of_bank_file(read_bank_file_bytes(c.files, name));
+}
+
+int patches_of(const patch_source& source) {
+  int n = 0;
+  for (const patch_block& b : source.blocks) n += int(b.records.size());
+  return n;
+}
+
+// "bad.K1: damaged I:A-7, I:B-2 left out; 30 patches added"
+std::string damaged_line(const std::string& shown, const patch_source& source) {
+  std::string names;
+  for (const std::string& d : source.damaged) names += (names.empty() ? "" : ", ") + d;
+  const int added = patches_of(source);
+  return shown + ": damaged " + names + " left out; " + std::to_string(added) + (added == 1 ? " patch" : " patches") +
+         " added";
 }
 
 }  // namespace
@@ -103,6 +112,7 @@ std::vector<uint8_t> bank_file_in(command_context& c, const std::string& name) {
 int run_library_add(command_context& c, const parsed_arguments& a) {
   const std::string path = catalogue_path_of("library add", a);
   const bool recursive = a.has("--recursive");
+  const bool automatic_tags = !a.has("--no-auto");
 
   gathering g{c, {}, {}, false};
   for (const std::string& name : a.positionals) g.gather(name, recursive);
@@ -113,18 +123,19 @@ int run_library_add(command_context& c, const parsed_arguments& a) {
     const std::string added = timestamp(c);
     sqlite_transaction transaction(cat.db());
     for (const file_to_add& f : g.files) {
-      bank_added r;
+      patch_source source;
       try {
-        r = cat.add_bank(f.canonical, bank_file_in(c, f.shown), added);
+        source = patches_in(c, f.shown);
       } catch (const command_failure& e) {
         g.fail(std::string(e.what()) + " (skipped)");
         continue;
       }
-      if (!r.ok()) {
-        g.fail(f.shown + ": " + r.refusal + " (skipped)");
+      if (!source.ok()) {
+        g.fail(f.shown + ": " + source.refusal + " (skipped)");
         continue;
       }
-      t.count(r.added);
+      if (!source.damaged.empty()) g.fail(damaged_line(f.shown, source));
+      t.count(cat.add_file(f.canonical, source.blocks, added, automatic_tags));
       if (c.after_each_file) c.after_each_file(f.canonical);
     }
     transaction.commit();

@@ -41,16 +41,29 @@ chosen_patches gather_patches(catalogue& cat, const std::vector<long long>& ids,
   return chosen;
 }
 
+// The patches of the group, in its order.
+std::vector<long long> group_ids(const command_context& c, const std::string& path, const std::string& name) {
+  return with_catalogue_failures(path, [&] {
+    catalogue cat(open_catalogue(c, path, catalogue_use::read));
+    const std::optional<std::vector<patch_id>> ids = cat.group(name);
+    if (!ids) fail_file(path, "no group " + without_control_bytes(name));
+    return *ids;
+  });
+}
+
 }  // namespace
 
 int run_library_build(command_context& c, const parsed_arguments& a) {
   const std::string& out_name = a.positionals.front();
   std::vector<long long> ids;
   for (size_t i = 1; i < a.positionals.size(); ++i) ids.push_back(patch_id_argument("library build", a.positionals[i]));
+  const auto group = a.options.find("--group");
+  if (group != a.options.end() && !ids.empty()) fail_usage_of("library build", "IDs or --group, not both");
+  const std::string path = catalogue_path_of("library build", a);
+  if (group != a.options.end()) ids = group_ids(c, path, group->second);
   if (ids.size() != size_t(records_per_block)) {
     fail_usage_of("library build", "a bank holds 32 patches, " + std::to_string(ids.size()) + " given");
   }
-  const std::string path = catalogue_path_of("library build", a);
 
   // Exactly the name given, as every command takes it; the catalogue is
   // known by the file it is, whatever name reaches it.

@@ -1,5 +1,6 @@
-// k1tonquill library list [--search TEXT] [--kind single|multi] [--json]:
-// the patches by name, as text or JSON.
+// k1tonquill library list [--search TEXT] [--kind single|multi]
+// [--tag TAG]... [--group NAME] [--all] [--json]: the patches by name (or
+// in the group's order), as text or JSON.
 #include "cli/catalogue_access.h"
 #include "cli/commands.h"
 #include "cli/printable_text.h"
@@ -37,21 +38,29 @@ std::string text_line(const patch_summary& s, const std::string& name, const std
   return line;
 }
 
-std::string json_object(const patch_summary& s, const std::string& name, const std::vector<patch_place>& places) {
+std::string json_object(const patch_summary& s, const std::string& name, const std::vector<patch_place>& places,
+                        const std::vector<patch_tag>& tags) {
   std::string line = "{\"id\":" + std::to_string(s.id) + ",\"name\":" + json_string(name) +
                      ",\"kind\":" + json_string(kind_word(s.kind)) + ",\"places\":[";
   for (size_t i = 0; i < places.size(); ++i) {
     const patch_place& p = places[i];
     if (i > 0) line += ",";
     line += "{\"path\":" + json_string(p.path) + ",\"bank\":" + json_string(p.bank) +
-            ",\"slot\":" + json_string(p.slot) + ",\"added\":" + json_string(p.added) + "}";
+            ",\"slot\":" + json_string(p.slot) + ",\"added\":" + json_string(p.added) +
+            ",\"memory\":" + (p.memory().empty() ? std::string("null") : json_string(p.memory())) + "}";
   }
-  return line + "]}";
+  line += "],\"tags\":[";
+  for (size_t i = 0; i < tags.size(); ++i) line += (i > 0 ? "," : "") + json_string(tags[i].name);
+  return line + "],\"favourite\":" + (s.favourite ? "true" : "false") + ",\"hidden\":" + (s.hidden ? "true" : "false") +
+         "}";
 }
 
 patch_filter filter_of(const parsed_arguments& a) {
   patch_filter filter;
   if (const auto search = a.options.find("--search"); search != a.options.end()) filter.text = search->second;
+  filter.tags = a.values_of("--tag");
+  if (const auto group = a.options.find("--group"); group != a.options.end()) filter.group = group->second;
+  filter.hidden = a.has("--all") ? hidden_patches::included : hidden_patches::left_out;
   if (const auto kind = a.options.find("--kind"); kind != a.options.end()) {
     if (kind->second == "single") {
       filter.kind = patch_kind::single;
@@ -82,7 +91,7 @@ int run_library_list(command_context& c, const parsed_arguments& a) {
       const std::vector<patch_place> places = cat.places(id);
       const std::string name = name_of(cat, id);
       if (json) {
-        c.out.write((first ? "\n" : ",\n") + json_object(*s, name, places));
+        c.out.write((first ? "\n" : ",\n") + json_object(*s, name, places, cat.tags_of(id)));
       } else {
         c.out.write(text_line(*s, name, places));
       }

@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 // How the catalogue names a file: canonical while it exists, else the
 // absolute path with its dots resolved as far as the directories still are.
 std::string catalogue_name(const std::string& name) {
+  if (name == k1_place_path) return name;  // the K1's own places, fetched
   std::error_code ec;
   const fs::path canonical = fs::canonical(name, ec);
   if (!ec) return canonical.string();

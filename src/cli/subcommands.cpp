@@ -35,33 +35,64 @@ int run_help(command_context& c, const parsed_arguments& a);
 // --library PATH, which every command of the library takes too.
 constexpr option_rule library_option{"--library", true, false, "the path of a catalogue file"};
 
+const std::vector<subcommand>& library_table();
+int run_library_help(command_context& c, const parsed_arguments& a);
+
+// The help of `library tags`, which ends with the table of automatic tags.
+std::string_view tags_help() {
+  static const std::string text = "Prints every tag with the number of patches that have it.\n\n" + category_table_text();
+  return text;
+}
+
 // The commands of `k1tonquill library`.
 const std::vector<subcommand>& library_table() {
   static const std::vector<subcommand> all = {
-      {"add", "[--recursive] FILE...", "bank, .syx and .mid files into the library",
-       {{"FILE"}, {{.name = "--recursive", .short_name = 'r'}, library_option}, true},
+      {"add", "[--recursive] [--no-auto] FILE...", "bank, .syx and .mid files into the library",
+       {{"FILE"}, {{.name = "--recursive", .short_name = 'r'}, {"--no-auto"}, library_option}, true},
        "Takes in every patch of the bank files: a patch already in the library gets\n"
        "one more place, a new one is stored. A file added again with the same\n"
        "contents changes nothing; with other contents its places are replaced.\n"
-       "A .syx file is read as import reads it: its K1 block dumps, one bank or\n"
-       "the three of All Data; so is a Standard MIDI File (.mid). With\n"
+       "A .syx file gives every K1 block dump in it, of either memory (both\n"
+       "memories' six blocks give 192 patches), and every one-patch dump, placed\n"
+       "at the K1 slot it names; so does a Standard MIDI File (.mid). With\n"
        "-r, --recursive a directory is walked for *.K1, *.syx and *.mid files,\n"
        "without following links to directories. All files go in one\n"
        "transaction: a run that is stopped leaves the library as it was.\n"
-       "A file that is not a bank is skipped with a line on stderr, and the run\n"
+       "A new patch is tagged by the words of its name (see library tags --help);\n"
+       "--no-auto gives it no tags. A file that is not a bank is skipped with a\n"
+       "line on stderr; a damaged record is left out and its file's good patches\n"
+       "are added, with one line naming the slots left out. Either way the run\n"
        "ends with status 1. FILE - reads standard input, a bank file or a .syx,\n"
        "placed as \"(standard input)\".\n",
        exit_status::failed, run_library_add},
-      {"list", "[--search TEXT] [--kind single|multi] [--json]", "the patches, by name",
-       {{}, {{"--search", true}, {"--kind", true}, json_option, library_option}},
+      {"list", "[--search TEXT] [--kind K] [--tag TAG]... [--group G] [--all] [--json]",
+       "the patches, by name",
+       {{},
+        {{"--search", true},
+         {"--kind", true},
+         {"--tag", true},
+         {"--group", true},
+         {"--all"},
+         json_option,
+         library_option}},
        "Prints the patches by name: id, kind, name and every place (file, bank,\n"
-       "slot). --search keeps the names holding TEXT, in any case. -j, --json\n"
-       "prints an array of objects {\"id\", \"name\", \"kind\", \"places\": [{\"path\",\n"
-       "\"bank\", \"slot\", \"added\"}]}, names without their trailing blanks.\n",
+       "slot). --kind K (single or multi) keeps one kind. --search keeps the\n"
+       "names holding every word of TEXT (split at blanks), anywhere and in any\n"
+       "case. --tag keeps the patches with the tag; given again, with every tag\n"
+       "given. --group G lists the group's patches in its order. Hidden patches\n"
+       "are left out unless --all. A place's bank is the K1's: I i E e, MI or ME\n"
+       "for a Multi bank (M where the memory is not known). -j, --json prints an\n"
+       "array of objects {\"id\", \"name\", \"kind\", \"places\": [{\"path\", \"bank\",\n"
+       "\"slot\", \"added\", \"memory\"}], \"tags\", \"favourite\", \"hidden\"}, names\n"
+       "without their trailing blanks, memory \"internal\", \"external\" or null.\n",
        exit_status::failed, run_library_list},
-      {"build", "[--force] OUT.K1 ID...", "a bank file of 32 patches of one kind",
-       {{"OUT.K1", "ID"}, {force_option, library_option}, true},
-       "Writes a bank file of 32 patches in the order given: 32 Singles make a\n"
+      {"build", "[--force] OUT.K1 ID... | OUT.K1 --group NAME", "a bank file of 32 patches of one kind",
+       {.positionals = {"OUT.K1", "ID"},
+        .options = {force_option, {"--group", true}, library_option},
+        .last_repeats = true,
+        .optional_from = 1},
+       "Writes a bank file of 32 patches in the order given (with --group, the\n"
+       "group's patches in its order, when they are 32): 32 Singles make a\n"
        "Single bank (internal 'I'), 32 Multis a Multi bank. Checksums are made\n"
        "right; the file is saved whole or not at all. An existing OUT is\n"
        "replaced only with -f, --force, its old bytes kept in the journal for\n"
@@ -69,13 +100,13 @@ const std::vector<subcommand>& library_table() {
        exit_status::failed, run_library_build},
       {"remove", "ID...", "patches out of the library",
        {{"ID"}, {library_option}, true},
-       "Drops the patches and their places. When any ID is not in the library,\n"
-       "nothing is removed.\n",
+       "Drops the patches and their places, tags and entries in groups. When any\n"
+       "ID is not in the library, nothing is removed.\n",
        exit_status::failed, run_library_remove},
       {"forget", "FILE...", "a file's places out of the library",
        {{"FILE"}, {library_option}, true},
        "Drops the places in FILE (it need not exist any more), and every patch\n"
-       "left with no place.\n",
+       "left with no place, with its tags and entries in groups.\n",
        exit_status::failed, run_library_forget},
       {"put", "ID --to K1SLOT [--no-backup]", "a patch into one slot of the K1",
        {{"ID"}, {{"--to", true}, library_option, no_backup_option, midi_option, emulate_option}},
@@ -90,8 +121,71 @@ const std::vector<subcommand>& library_table() {
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
        "  -h, --help          print this text\n",
        exit_status::failed, run_library_put},
+      {"tag", "TAG ID...", "a tag on patches",
+       {{"TAG", "ID"}, {library_option}, true},
+       "Tags the patches with TAG, kept in lower case. When any ID is not in the\n"
+       "library, nothing changes.\n",
+       exit_status::failed, run_library_tag},
+      {"untag", "TAG ID... | --auto [ID...]", "a tag off patches",
+       {.positionals = {"TAG", "ID"}, .options = {{"--auto"}, library_option}, .last_repeats = true, .optional_from = 0},
+       "Takes TAG off the patches; with --auto, the tags add gave them (of every\n"
+       "patch when no ID is given).\n",
+       exit_status::failed, run_library_untag},
+      {"tags", "", "the tags, each with its count",
+       {{}, {library_option}},
+       tags_help(),
+       exit_status::failed, run_library_tags},
+      {"favourite", "ID...", "patches marked favourite",
+       {{"ID"}, {library_option}, true},
+       "Marks the patches favourite: the browser lists them first.\n",
+       exit_status::failed, run_library_favourite},
+      {"unfavourite", "ID...", "the favourite mark taken off",
+       {{"ID"}, {library_option}, true},
+       "Takes the favourite mark off the patches.\n",
+       exit_status::failed, run_library_unfavourite},
+      {"hide", "ID...", "patches hidden from lists",
+       {{"ID"}, {library_option}, true},
+       "Hides the patches: list and the browser leave them out unless list --all\n"
+       "or the browser's hidden view (F9).\n",
+       exit_status::failed, run_library_hide},
+      {"unhide", "ID...", "hidden patches shown again",
+       {{"ID"}, {library_option}, true},
+       "Shows the hidden patches again.\n",
+       exit_status::failed, run_library_unhide},
+      {"group", "NAME ID... [--append] | NAME --delete", "an ordered list of patches",
+       {.positionals = {"NAME", "ID"},
+        .options = {{"--append"}, {"--delete"}, library_option},
+        .last_repeats = true,
+        .optional_from = 1},
+       "Makes the group NAME of the patches in the order given (a patch may be in\n"
+       "it more than once), replacing what it held; --append adds them at its end;\n"
+       "--delete deletes the group. list --group NAME lists it, build --group NAME\n"
+       "makes a bank of it.\n",
+       exit_status::failed, run_library_group},
+      {"groups", "", "the groups, each with its count",
+       {{}, {library_option}},
+       "Prints each group with the number of patches in it.\n",
+       exit_status::failed, run_library_groups},
+      {"help", "[COMMAND]", "the help of a library command",
+       {.positionals = {"COMMAND"}, .options = {library_option}, .optional_from = 0},
+       "Prints the help of the library's COMMAND (library help tags: the table of\n"
+       "automatic tags), or the library's own without one.\n",
+       exit_status::failed, run_library_help},
   };
   return all;
+}
+
+const std::vector<subcommand>& table();
+
+int run_library_help(command_context& c, const parsed_arguments& a) {
+  if (a.positionals.empty()) {
+    c.out.write(subcommand_help(*find_command(table(), "library"), ""));
+    return exit_status::success;
+  }
+  const subcommand* command = find_command(library_table(), a.positionals.front());
+  if (command == nullptr) fail_usage_of("library help", "no library command " + a.positionals.front());
+  c.out.write(subcommand_help(*command, "library"));
+  return exit_status::success;
 }
 
 const std::vector<subcommand>& table() {
@@ -167,15 +261,20 @@ const std::vector<subcommand>& table() {
        exit_status::failed,
        run_send},
       {"fetch",
-       "K1SLOT OUT.syx [--force]",
+       "K1SLOT [OUT.syx] [--force] [--library[=PATH]]",
        "one patch from the K1 into a .syx file",
-       {.positionals = {"K1SLOT", "OUT.syx"}, .options = {force_option, midi_option, emulate_option}, .optional_from = 1},
+       {.positionals = {"K1SLOT", "OUT.syx"},
+        .options = {force_option, catalogue_option, midi_option, emulate_option},
+        .optional_from = 1},
        "Asks the K1 for the patch in one of its slots, checks its record as a\n"
        "receive does (asked for once more when its checksum fails) and saves its\n"
-       "one-patch dump, F0 to F7 as it came without real-time bytes, as OUT.syx.\n"
+       "one-patch dump, F0 to F7 as it came without real-time bytes, as OUT.syx,\n"
+       "or adds it to the patch library, or both: one of them is needed.\n"
        "OUT.syx may be - for standard output, when that is no terminal.\n"
        "\n"
        "  -f, --force         replace an existing OUT.syx\n"
+       "  --library[=PATH]    add the patch to the patch library (the default\n"
+       "                      catalogue, or PATH), placed at the slot of \"(K1)\"\n"
        "  --midi PORT         the MIDI interface, as for receive\n"
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
        "  -h, --help          print this text\n"
@@ -306,20 +405,23 @@ const std::vector<subcommand>& table() {
        exit_status::failed,
        run_export},
       {"import",
-       "IN.syx FILE [--force] [--library[=PATH]]",
+       "IN.syx FILE [--memory M] [--force] [--library[=PATH]]",
        "a bank file from the K1 dumps in a .syx",
-       {{"IN.syx", "FILE"}, {force_option, catalogue_option}},
+       {{"IN.syx", "FILE"}, {{"--memory", true}, force_option, catalogue_option}},
        "Makes the bank file FILE from the K1 block dumps in IN.syx, sent on any\n"
        "MIDI channel; other messages, and real-time bytes between and inside the\n"
        "dumps, are left out. Exactly one block dump gives that bank; the blocks I,\n"
        "i and M of one memory, in any order, give All Data. Without block dumps,\n"
        "one-patch dumps give a bank: exactly the 32 patches of one bank of one\n"
        "memory, in any order, each once. Each dump must be whole and every\n"
-       "record's checksum must hold. An IN whose name ends in .mid (in any case)\n"
-       "is a Standard MIDI File of format 0 or 1, read for the System Exclusive\n"
-       "events of its tracks (F7 continuations joined).\n"
-       "IN.syx may be - for standard input.\n"
+       "record's checksum must hold. A .syx holding the blocks of both memories\n"
+       "makes no one bank: library add takes all their patches, --memory one.\n"
+       "An IN whose name ends in .mid (in any case) is a Standard MIDI File of\n"
+       "format 0 or 1, read for the System Exclusive events of its tracks (F7\n"
+       "continuations joined). IN.syx may be - for standard input.\n"
        "\n"
+       "  --memory M          take only the blocks of one memory, internal or\n"
+       "                      external\n"
        "  -f, --force         replace an existing FILE, journaled\n"
        "  --library[=PATH]    the catalogue file that keeps the journal (undo puts\n"
        "                      the old file back)\n"
@@ -405,18 +507,34 @@ const std::vector<subcommand>& table() {
        "       k1tonquill library [--library PATH] COMMAND [ARGUMENTS]\n"
        "\n"
        "Every patch of the bank files added, stored once, with every place it was\n"
-       "seen. Without a command the library opens in the browser: type to search,\n"
-       "Insert marks 32 patches of one kind, F2 builds a bank file of them, F3 sends\n"
-       "it to the K1, Enter plays the patch under the light bar as audition does,\n"
-       "F10 leaves.\n"
+       "seen. Without a command the library opens in the browser: type words to\n"
+       "search, Tab moves between the search line, the list and the places, Insert\n"
+       "marks 32 patches of one kind, F2 builds a bank file of them, F3 sends it to\n"
+       "the K1, F4 tags, F5 favourite, F6 hide, F7 groups, F8 All/Singles/Multis,\n"
+       "F9 the hidden patches, F1 every key, Enter plays the patch under the light\n"
+       "bar as audition does, F10 leaves.\n"
        "\n"
        "Commands:\n"
-       "  add [--recursive] FILE...     take in bank files (.K1), .syx and .mid files\n"
-       "  list [--search TEXT] [--kind single|multi] [--json]\n"
-       "                                the patches, by name\n"
-       "  build [--force] OUT.K1 ID...  a bank file of 32 patches of one kind\n"
+       "  add [--recursive] [--no-auto] FILE...\n"
+       "                                take in bank files (.K1), .syx and .mid files\n"
+       "  list [--search TEXT] [--kind single|multi] [--tag TAG]... [--group G]\n"
+       "       [--all] [--json]         the patches, by name\n"
+       "  build [--force] OUT.K1 ID... | OUT.K1 --group NAME\n"
+       "                                a bank file of 32 patches of one kind\n"
        "  remove ID...                  drop patches from the library\n"
-  "  forget FILE...                drop a file's places, and patches left with none\n"
+       "  forget FILE...                drop a file's places, and patches left with none\n"
+       "  tag TAG ID...                 tag patches\n"
+       "  untag TAG ID... | --auto [ID...]\n"
+       "                                take a tag, or the automatic tags, off\n"
+       "  tags                          the tags with their counts, and the table\n"
+       "                                of automatic tags (tags --help)\n"
+       "  favourite ID..., unfavourite ID...\n"
+       "                                favourites come first in the browser\n"
+       "  hide ID..., unhide ID...      hidden patches are left out of lists\n"
+       "  group NAME ID... [--append] | NAME --delete\n"
+       "                                an ordered list of patches\n"
+       "  groups                        the groups with their counts\n"
+       "  help [COMMAND]                a command's help (help tags: the automatic tags)\n"
        "  put ID --to K1SLOT [--no-backup]\n"
        "                                a patch into one slot of the K1\n"
        "\n"

@@ -6,6 +6,7 @@
 namespace k1 {
 
 constexpr uint8_t backspace_character = 8;
+constexpr uint8_t tab_character = 9;
 constexpr uint8_t enter_character = 13;
 constexpr uint8_t escape_character = 27;
 constexpr uint8_t space_character = 32;

@@ -86,12 +86,36 @@ void check_schema(sqlite_database& db, const std::string& path) {
   if (!difference.empty()) throw library_error(path, difference);
 }
 
-void bring_up_to_date(sqlite_database& db) {
+// `path` names the file in the line when a row of it cannot be brought up
+// (one no add could write: a kind or a bank the program never wrote).
+void bring_up_to_date(sqlite_database& db, const std::string& path) {
   if (db.query_integer("PRAGMA user_version") >= current_schema_version()) return;
   sqlite_transaction t(db);
   // Another program may have migrated it while this one waited for the lock.
-  migrate(db, int(db.query_integer("PRAGMA user_version")));
+  try {
+    migrate(db, int(db.query_integer("PRAGMA user_version")));
+  } catch (const sqlite_error& e) {
+    if ((e.code() & 0xFF) != SQLITE_CONSTRAINT) throw;
+    throw library_error(path, "is damaged: a row cannot be brought up to version " +
+                                  std::to_string(current_schema_version()) + " (" + e.what() + ")");
+  }
   t.commit();
+}
+
+// The older file `db` has open, copied whole into memory and brought up
+// to date there.
+std::unique_ptr<sqlite_database> brought_up_copy(sqlite_database& db, const std::string& path) {
+  auto copy = std::make_unique<sqlite_database>(":memory:", open_mode::read_write_create);
+  sqlite3_backup* backup = sqlite3_backup_init(copy->handle(), "main", db.handle(), "main");
+  if (backup == nullptr) check_sqlite(copy->handle(), sqlite3_errcode(copy->handle()), "copying the catalogue");
+  const int stepped = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  if (stepped != SQLITE_DONE) check_sqlite(copy->handle(), stepped, "copying the catalogue");
+  check_sqlite(copy->handle(), finished, "copying the catalogue");
+  db.leave_as_found();
+  copy->treat_as_data_only();
+  bring_up_to_date(*copy, path);
+  return copy;
 }
 
 // How a catalogue is opened: by its name, for reading and writing where
@@ -170,9 +194,13 @@ std::unique_ptr<sqlite_database> open_existing(const std::string& path, catalogu
       db->leave_as_found();
       throw;
     }
-    // A read leaves an older file as it is: what it reads is there in every
-    // version, and a catalogue the user may only read cannot be brought up.
-    if (use == catalogue_use::write) bring_up_to_date(*db);
+    // A read leaves an older file as it is, as a catalogue the user may
+    // only read cannot be brought up: it reads a copy brought up in memory.
+    if (use == catalogue_use::write) {
+      bring_up_to_date(*db, path);
+    } else if (db->query_integer("PRAGMA user_version") < current_schema_version()) {
+      db = brought_up_copy(*db, path);
+    }
     db->exec("PRAGMA foreign_keys = ON");
     return db;
   } catch (const sqlite_error& e) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "library/catalogue_upgrade.h"
+
 namespace k1 {
 namespace {
 
@@ -55,9 +57,73 @@ CREATE TABLE journal (
 );
 )sql";
 
-constexpr std::array<migration_step, 2> steps = {{
+// The record is stored once: its name, kind and a 32-bit hash of it are
+// the index that finds it (two records alike in all three are told apart
+// byte for byte), and the name is read from the record, not kept beside
+// it. `folded` is the name in lower case without its padding; `kind` is 0
+// for a Single, 1 for a Multi. The index holds the marks too, so that a
+// list reads it alone. A place names the K1's bank as the
+// K1 does (MI and ME for the Multi banks; M where an older catalogue did
+// not know the memory); when a file was added is the file's. Tags are
+// lower case, each patch's marked when the name gave it; a group is an
+// ordered list of patches, one may appear in it more than once.
+constexpr const char* version_3 = R"sql(
+CREATE TABLE patch_v3 (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind INTEGER NOT NULL CHECK (kind IN (0, 1)),
+  folded TEXT NOT NULL,
+  hash INTEGER NOT NULL,
+  favourite INTEGER NOT NULL DEFAULT 0 CHECK (favourite IN (0, 1)),
+  hidden INTEGER NOT NULL DEFAULT 0 CHECK (hidden IN (0, 1)),
+  record BLOB NOT NULL
+);
+INSERT INTO patch_v3 (id, kind, folded, hash, record)
+  SELECT id, CASE kind WHEN 'single' THEN 0 WHEN 'multi' THEN 1 END, rtrim(folded, ' '), 0, record FROM patch;
+DELETE FROM sqlite_sequence WHERE name = 'patch_v3';
+UPDATE sqlite_sequence SET name = 'patch_v3' WHERE name = 'patch';
+ALTER TABLE bank_file ADD COLUMN added TEXT NOT NULL DEFAULT '';
+UPDATE bank_file SET added = coalesce((SELECT max(added) FROM place WHERE file_id = bank_file.id), '');
+CREATE TABLE place_v3 (
+  file_id INTEGER NOT NULL REFERENCES bank_file (id) ON DELETE CASCADE,
+  bank TEXT NOT NULL CHECK (bank IN ('I', 'i', 'E', 'e', 'MI', 'ME', 'M')),
+  slot TEXT NOT NULL,
+  patch_id INTEGER NOT NULL REFERENCES patch (id) ON DELETE CASCADE,
+  PRIMARY KEY (file_id, bank, slot)
+) WITHOUT ROWID;
+INSERT INTO place_v3 SELECT file_id, bank, slot, patch_id FROM place;
+DROP TABLE place;
+DROP TABLE patch;
+ALTER TABLE patch_v3 RENAME TO patch;
+ALTER TABLE place_v3 RENAME TO place;
+CREATE INDEX patch_by_name ON patch (folded, kind, hash, hidden, favourite);
+CREATE INDEX place_by_patch ON place (patch_id);
+CREATE TABLE tag (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL UNIQUE
+);
+CREATE TABLE patch_tag (
+  tag_id INTEGER NOT NULL REFERENCES tag (id) ON DELETE CASCADE,
+  patch_id INTEGER NOT NULL REFERENCES patch (id) ON DELETE CASCADE,
+  automatic INTEGER NOT NULL CHECK (automatic IN (0, 1)),
+  PRIMARY KEY (patch_id, tag_id)
+) WITHOUT ROWID;
+CREATE TABLE patch_group (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL UNIQUE
+);
+CREATE TABLE group_entry (
+  group_id INTEGER NOT NULL REFERENCES patch_group (id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  patch_id INTEGER NOT NULL REFERENCES patch (id) ON DELETE CASCADE,
+  PRIMARY KEY (group_id, position)
+) WITHOUT ROWID;
+CREATE INDEX group_entry_by_patch ON group_entry (patch_id);
+)sql";
+
+constexpr std::array<migration_step, 3> steps = {{
     {1, version_1},
     {2, version_2},
+    {3, version_3, complete_version_3},
 }};
 
 }  // namespace
@@ -70,6 +136,7 @@ void migrate(sqlite_database& db, int from_version, std::span<const migration_st
   for (const migration_step& step : all) {
     if (step.version <= from_version) continue;
     db.exec(step.sql);
+    if (step.after) step.after(db);
     db.exec("PRAGMA user_version = " + std::to_string(step.version));
   }
 }

@@ -13,10 +13,11 @@ namespace k1 {
 constexpr int32_t library_application_id = 0x4B315451;
 
 // One step from version - 1 to `version`, run inside the caller's
-// transaction.
+// transaction: its SQL, then what SQL cannot do (reading a bank file).
 struct migration_step {
   int version;
   const char* sql;
+  void (*after)(sqlite_database& db) = nullptr;
 };
 
 // Every step from an empty file on, in order; the last one's version is

@@ -29,7 +29,7 @@ bool is_control(const std::string& text, size_t i) {
 }  // namespace
 
 std::string kind_fault(const std::string& kind) {
-  if (kind == "single" || kind == "multi") return {};
+  if (kind == "0" || kind == "1") return {};
   return "is of no kind this program knows (" + shown(kind) + ")";
 }
 
@@ -58,8 +58,14 @@ std::string record_fault(patch_kind kind, std::span<const uint8_t> record) {
   return {};
 }
 
+std::string flag_fault(long long flag) {
+  if (flag == 0 || flag == 1) return {};
+  return "has a mark that is neither on nor off (" + std::to_string(flag) + ")";
+}
+
 std::string place_fault(const std::string& bank, const std::string& slot) {
-  if (bank.size() != 1 || std::string_view("IiEeM").find(bank.front()) == std::string_view::npos) {
+  static constexpr std::string_view banks[] = {"I", "i", "E", "e", "MI", "ME", "M"};
+  if (std::find(std::begin(banks), std::end(banks), bank) == std::end(banks)) {
     return "has a place in no bank of the K1 (" + shown(bank) + ")";
   }
   if (!slot_index(slot)) return "has a place in no slot A-1 to D-8 (" + shown(slot) + ")";

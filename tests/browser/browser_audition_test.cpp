@@ -69,19 +69,20 @@ class browser_audition : public ::testing::Test {
 TEST_F(browser_audition, enter_plays_each_kind_in_its_slot_and_leaving_puts_the_slots_own_patches_back) {
   const bytes own_single = h.k1()->record(0, i_d8);
   const bytes own_multi = h.k1()->record(0, mi_d8);
+  // Every word anywhere: Piano 13, 23, 3, 30, 31, 32, by name.
   h.type("piano 3").enter();
   h.check([&] {
-    EXPECT_EQ(message(), "  Piano 3 in i:D-8 played   ");
-    EXPECT_EQ(h.k1()->record(0, i_d8), pianos[2]);
+    EXPECT_EQ(message(), "  Piano 13 in i:D-8 played  ");
+    EXPECT_EQ(h.k1()->record(0, i_d8), pianos[12]);
   });
   h.press(special_key(scan::down)).enter();
   h.check([&] {
-    EXPECT_EQ(h.k1()->record(0, i_d8), pianos[29]);
+    EXPECT_EQ(h.k1()->record(0, i_d8), pianos[22]);
     EXPECT_EQ(patch_requests(), 1) << "the slot's own patch is fetched once";
   });
   h.press(escape_key()).type("multi 2").enter();
   h.check([&] {
-    EXPECT_EQ(h.k1()->record(0, mi_d8), multis[1]);
+    EXPECT_EQ(h.k1()->record(0, mi_d8), multis[11]);
     EXPECT_EQ(patch_requests(), 2);
   });
   h.press(function_key(10));
@@ -97,8 +98,8 @@ TEST_F(browser_audition, the_slot_named_is_played_and_a_patch_of_the_other_kind_
   h.check([&] { EXPECT_EQ(message(), "  Multis play in MI: only!  "); });
   h.press(escape_key()).type("piano 7").enter();
   h.check([&] {
-    EXPECT_EQ(message(), "  Piano 7 in I:A-3 played   ");
-    EXPECT_EQ(h.k1()->record(0, 2), pianos[6]);
+    EXPECT_EQ(message(), "  Piano 17 in I:A-3 played  ");
+    EXPECT_EQ(h.k1()->record(0, 2), pianos[16]);
   });
   h.press(function_key(10));
   browse({.at = parse_k1_slot("I:A-3"), .channel = 2});

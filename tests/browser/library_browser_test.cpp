@@ -98,8 +98,8 @@ TEST_F(browser, the_first_frame_lists_the_patches_by_name_with_the_places_of_the
     EXPECT_EQ(h.text(8, 43, 35), " Patch 64  Multi  Multi 1          ");
     const std::string path = (h.tm.dir.path() / "MULTIS.K1").string();
     EXPECT_EQ(h.text(9, 43, 1 + int(path.size())), " " + path);
-    EXPECT_EQ(h.text(10, 43, 30), "   M A-1   2024-05-01 10:00 UT");
-    EXPECT_NE(h.row(24).find("Ins Mark    F2 Build Bank    F3 Send Bank    Esc Clear Search    F10 Quit"),
+    EXPECT_EQ(h.text(10, 43, 30), "   MI A-1   2024-05-01 10:00 U");
+    EXPECT_NE(h.row(24).find("F1 Keys  Ins Mark  F2 Build  F3 Send  F4 Tag  F5 Favourite  F8 Kind  F10 Quit"),
               std::string::npos);
     EXPECT_TRUE(h.p.m.screen.cursor_shown());
     EXPECT_EQ(h.p.m.screen.cursor_row(), 3);
@@ -115,12 +115,14 @@ TEST_F(browser, every_printable_key_space_included_filters_the_list_as_it_is_typ
     EXPECT_EQ(h.text(4, 4, 17), " 32 of 95 patches");
     EXPECT_EQ(list_row(9), "   Piano 1     Single       2       ");
   });
+  // Every word typed, anywhere in the name.
   h.type(" 3");
   h.check([&] {
-    EXPECT_EQ(h.text(4, 4, 17), " 4 of 95 patches ");
-    EXPECT_EQ(list_row(9), "   Piano 3     Single       1       ");
-    EXPECT_EQ(list_row(12), "   Piano 32    Single       1       ");
-    EXPECT_EQ(list_row(13), std::string(36, ' '));
+    EXPECT_EQ(h.text(4, 4, 17), " 6 of 95 patches ");
+    EXPECT_EQ(list_row(9), "   Piano 13    Single       1       ");
+    EXPECT_EQ(list_row(11), "   Piano 3     Single       1       ");
+    EXPECT_EQ(list_row(14), "   Piano 32    Single       1       ");
+    EXPECT_EQ(list_row(15), std::string(36, ' '));
   });
   h.press(backspace_key()).press(backspace_key());
   h.check([&] { EXPECT_EQ(h.text(4, 4, 17), " 32 of 95 patches"); });
@@ -140,7 +142,7 @@ TEST_F(browser, every_printable_key_space_included_filters_the_list_as_it_is_typ
 
 TEST_F(browser, the_light_bar_stays_on_its_patch_while_the_patch_still_matches) {
   h.type("piano 2");
-  press_times(special_key(scan::down), 3);  // Piano 2, 20, 21, 22
+  press_times(special_key(scan::down), 4);  // Piano 12, 2, 20, 21, 22
   h.check([&] { EXPECT_EQ(list_row(light_bar_row()), "   Piano 22    Single       1       "); });
   h.press(backspace_key());
   h.check([&] { EXPECT_EQ(list_row(light_bar_row()), "   Piano 22    Single       1       "); });
@@ -158,7 +160,8 @@ TEST_F(browser, the_list_pages_through_the_matches_and_the_places_follow_the_lig
   h.press(special_key(scan::page_down));
   h.check([&] {
     EXPECT_EQ(list_row(light_bar_row()), "   Organ 19    Single       1       ");
-    EXPECT_EQ(h.text(10, 43, 9), "   i C-3 ");
+    EXPECT_EQ(h.text(9, 43, 13), " Tags: organ ");
+    EXPECT_EQ(h.text(11, 43, 9), "   i C-3 ");
   });
   h.press(special_key(scan::end));
   h.check([&] {
@@ -229,7 +232,7 @@ TEST_F(browser, f2_builds_a_bank_of_the_marked_patches_in_the_order_marked) {
   browse();
   // The list's order: Multi 1, 10, 11, ..., 19, 2, 20, ...
   std::vector<bytes> expected;
-  for (const patch_id id : cat->search({"multi", std::nullopt})) expected.push_back(*cat->record(id));
+  for (const patch_id id : cat->search(patch_filter::words("multi"))) expected.push_back(*cat->record(id));
   EXPECT_EQ(h.tm.dir.read("mymulti.K1"), bank_file_of(0, 0x40, expected));
 }
 
@@ -246,12 +249,12 @@ TEST_F(browser, an_existing_name_is_asked_about_and_no_keeps_the_file_and_asks_a
   h.enter();  // an empty name leaves the bank unbuilt
   h.check([&] {
     EXPECT_EQ(h.tm.dir.read("KEEP.K1"), (bytes{1, 2, 3}));
-    EXPECT_NE(h.row(24).find("F2 Build Bank"), std::string::npos);
+    EXPECT_NE(h.row(24).find("F2 Build"), std::string::npos);
   });
   h.press(function_key(2)).type("KEEP").enter().type("Y").enter();
   browse();
   std::vector<bytes> expected;
-  for (const patch_id id : cat->search({"piano", std::nullopt})) expected.push_back(*cat->record(id));
+  for (const patch_id id : cat->search(patch_filter::words("piano"))) expected.push_back(*cat->record(id));
   EXPECT_EQ(h.tm.dir.read("KEEP.K1"), bank_file_of(0, 0, expected));
 }
 
@@ -298,7 +301,7 @@ TEST_F(browser, f3_sends_the_built_bank_with_the_target_menu_and_the_k1_holds_th
   });
   browse();
   std::vector<uint8_t> expected;
-  for (const patch_id id : cat->search({"piano", std::nullopt})) {
+  for (const patch_id id : cat->search(patch_filter::words("piano"))) {
     const bytes r = *cat->record(id);
     expected.insert(expected.end(), r.begin(), r.end());
   }
@@ -328,19 +331,160 @@ TEST_F(browser_without_interface, f3_builds_nothing_and_says_the_interface_is_no
   EXPECT_EQ(h.tm.dir.read("LONELY.K1").size(), 2826u);
 }
 
-TEST_F(browser, the_mouse_marks_a_row_clicked_and_picks_the_keys_on_the_bottom_row) {
+// A click moves the light bar and marks nothing; Insert marks.
+TEST_F(browser, the_mouse_moves_the_light_bar_to_a_row_clicked_and_picks_the_keys_on_the_bottom_row) {
   h.click(11, 10);
   h.check([&] {
-    EXPECT_EQ(list_row(11), " ■ Multi 11    Multi        1  A-1  ");
+    EXPECT_EQ(list_row(11), "   Multi 11    Multi        1       ");
     EXPECT_EQ(light_bar_row(), 11);
   });
-  // " F10 Quit" stands at the end of the centred keys line.
-  const std::string keys = "Ins Mark    F2 Build Bank    F3 Send Bank    Esc Clear Search    F10 Quit";
+  h.press(special_key(scan::insert));
+  h.check([&] { EXPECT_EQ(list_row(11), " ■ Multi 11    Multi        1  A-1  "); });
+  // " F10 Quit" stands at the end of the centred keys line; with a mark it asks first.
+  const std::string keys = "F1 Keys  Ins Mark  F2 Build  F3 Send  F4 Tag  F5 Favourite  F8 Kind  F10 Quit";
   const int quit_column = 2 + (78 - int(keys.size())) / 2 + int(keys.size()) - 3;
   h.click(24, quit_column);
+  h.check([&] { EXPECT_NE(h.row(24).find("  Leave and drop the marks? (Y/N)"), std::string::npos); });
+  h.type("Y").enter();
   browse();
   EXPECT_TRUE(left);
   EXPECT_EQ(marked.size(), 1u);
+}
+
+// F8 shows Singles, then Multis, then all; F6 hides the patch under the
+// bar, F9 shows the hidden ones, where F6 unhides.
+TEST_F(browser, f8_cycles_the_kinds_and_f6_hides_what_f9_shows) {
+  h.press(function_key(8));
+  h.check([&] {
+    EXPECT_EQ(h.text(4, 4, 27), " 63 of 95 patches, Singles ");
+    EXPECT_EQ(list_row(9), "   Organ 1     Single       1       ");
+  });
+  h.press(function_key(8));
+  h.check([&] { EXPECT_EQ(h.text(4, 4, 26), " 32 of 95 patches, Multis "); });
+  h.press(function_key(8));
+  h.check([&] { EXPECT_EQ(h.text(4, 4, 18), " 95 of 95 patches "); });
+  h.press(function_key(6));
+  h.check([&] {
+    EXPECT_EQ(h.text(4, 4, 18), " 94 of 95 patches ");
+    EXPECT_EQ(list_row(9), "   Multi 10    Multi        1       ");
+  });
+  h.press(function_key(9));
+  h.check([&] {
+    EXPECT_EQ(h.text(4, 4, 25), " 1 of 95 patches, hidden ");
+    EXPECT_EQ(list_row(9), "   Multi 1     Multi        1       ");
+    EXPECT_EQ(h.text(9, 43, 8), " Hidden ");
+  });
+  h.press(function_key(6));
+  h.check([&] { EXPECT_EQ(h.text(4, 4, 25), " 0 of 95 patches, hidden "); });
+  h.press(function_key(9));
+  h.check([&] { EXPECT_EQ(h.text(4, 4, 18), " 95 of 95 patches "); });
+  browse();
+  EXPECT_FALSE(cat->summary(64)->hidden);
+}
+
+// F5 puts a favourite first; F4 tags the patch under the bar, and takes
+// off a tag it has.
+TEST_F(browser, f5_puts_a_favourite_first_and_f4_tags_and_untags) {
+  h.press(special_key(scan::down));
+  h.press(function_key(5));
+  h.check([&] {
+    EXPECT_EQ(list_row(9), "   Multi 10    Multi        1       ");
+    EXPECT_EQ(h.text(9, 43, 11), " Favourite ");
+  });
+  h.press(function_key(4));
+  h.check([&] { EXPECT_NE(h.row(24).find("Tag :"), std::string::npos); });
+  h.type("Gig").enter();
+  h.check([&] { EXPECT_EQ(h.text(10, 43, 11), " Tags: gig "); });
+  h.press(function_key(4)).type("gig").enter();
+  h.check([&] { EXPECT_NE(h.text(10, 43, 11), " Tags: gig "); });
+  h.press(function_key(4)).type("Pads").enter();
+  h.press(function_key(5));
+  browse();
+  const std::optional<patch_summary> s = cat->summary(73);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->name, "Multi 10");
+  EXPECT_FALSE(s->favourite);
+  EXPECT_EQ(cat->tags_of(73), (std::vector<patch_tag>{{"pads", false}}));
+}
+
+// F7 with marks puts them at the end of a group; without marks it shows
+// a group in its order.
+TEST_F(browser, f7_appends_the_marks_to_a_group_and_shows_a_group_in_its_order) {
+  {
+    catalogue c(open_catalogue_file(catalogue_path(), catalogue_use::write));
+    c.set_group("set", {70, 1, 70}, false);
+  }
+  h.press(function_key(7));
+  h.check([&] { EXPECT_NE(h.row(24).find("Show Group :"), std::string::npos); });
+  h.type("set").enter();
+  h.check([&] {
+    EXPECT_EQ(h.text(4, 4, 28), " 3 of 95 patches, group set ");
+    EXPECT_EQ(list_row(9), "   Multi 7     Multi        1       ");
+    EXPECT_EQ(list_row(10), "   Piano 1     Single       2       ");
+    EXPECT_EQ(list_row(11), "   Multi 7     Multi        1       ");
+  });
+  h.press(function_key(7)).type("nothing").enter();
+  h.check([&] { EXPECT_TRUE(shows("No group nothing!")); });
+  h.press(function_key(7)).enter();
+  h.check([&] { EXPECT_EQ(h.text(4, 4, 18), " 95 of 95 patches "); });
+  h.press(special_key(scan::insert)).press(special_key(scan::insert));
+  h.press(function_key(7));
+  h.check([&] { EXPECT_NE(h.row(24).find("Add To Group :"), std::string::npos); });
+  h.type("set").enter();
+  h.check([&] { EXPECT_TRUE(shows("2 added to set")); });
+  h.press(function_key(10));
+  h.check([&] { EXPECT_NE(h.row(24).find("  Leave and drop the marks? (Y/N)"), std::string::npos); });
+  h.press(escape_key());
+  h.check([&] { EXPECT_NE(h.row(4).find("Marked: 2 Multis"), std::string::npos) << "Escape stays"; });
+  h.press(function_key(10)).type("y").enter();
+  browse();
+  EXPECT_TRUE(left);
+  // The bar stayed on Multi 7 when the group was left: it and Multi 8 marked.
+  EXPECT_EQ(cat->group("set"), (std::vector<patch_id>{70, 1, 70, 70, 71}));
+}
+
+// F1 lists every key; Tab takes the places window, which scrolls and
+// never stops at "... and N more".
+TEST_F(browser, f1_lists_every_key_and_the_places_window_scrolls) {
+  for (const char* name : {"P1.K1", "P2.K1", "P3.K1", "P4.K1", "P5.K1", "P6.K1"})
+    add(bank_file_of(0, 0x00, pianos), name);
+  h.press(function_key(1));
+  h.check([&] {
+    EXPECT_TRUE(shows(" F9       the hidden patches"));
+    EXPECT_TRUE(shows(" Tab      search line, list, places"));
+  });
+  h.press(escape_key());
+  h.check([&] { EXPECT_FALSE(shows(" F9       the hidden patches")); });
+  h.type("piano 1");
+  h.type("\t").type("\t");
+  h.check([&] {
+    EXPECT_EQ(h.text(8, 43, 25), " Patch 1  Single  Piano 1");
+    EXPECT_FALSE(shows("more"));
+  });
+  h.press(special_key(scan::page_down));
+  h.check([&] {
+    EXPECT_NE(h.text(8, 43, 25), " Patch 1  Single  Piano 1");
+    EXPECT_NE(h.text(18, 43, 10), std::string(10, ' '));
+    EXPECT_EQ(list_row(light_bar_row()), "   Piano 1     Single       8       ") << "the bar stays";
+  });
+  h.press(special_key(scan::home));
+  h.check([&] { EXPECT_EQ(h.text(8, 43, 25), " Patch 1  Single  Piano 1"); });
+  browse();
+}
+
+// Escape at the overwrite question is No: the name is asked again.
+TEST_F(browser, escape_at_the_overwrite_question_keeps_the_file) {
+  h.tm.dir.write("KEEP.K1", bytes{1, 2, 3});
+  h.type("piano");
+  press_times(special_key(scan::insert), 32);
+  h.press(function_key(2)).type("keep").enter();
+  h.check([&] { EXPECT_NE(h.row(24).find("Overwrite it? (Y/N)"), std::string::npos); });
+  h.press(escape_key());
+  h.check([&] { EXPECT_NE(h.row(24).find("Enter Bank File Name :"), std::string::npos); });
+  h.enter();
+  h.press(function_key(10)).type("Y").enter();
+  browse();
+  EXPECT_EQ(h.tm.dir.read("KEEP.K1"), (bytes{1, 2, 3}));
 }
 
 TEST_F(browser, f10_leaves_with_the_screen_cleared) {

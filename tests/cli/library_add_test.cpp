@@ -54,7 +54,7 @@ TEST_F(adding, two_banks_sharing_a_patch_store_it_once_with_both_places) {
 
   catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
   EXPECT_EQ(cat.patch_count(), 63);
-  const std::vector<patch_id> found = cat.search({"piano 4", std::nullopt});
+  const std::vector<patch_id> found = ids_named(cat, "piano 4");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(cat.places(found[0]), (std::vector<patch_place>{{a, "I", "A-4", now}, {b, "e", "B-2", now}}));
   EXPECT_EQ(cat.record(found[0]), first[3]);
@@ -88,13 +88,13 @@ TEST_F(adding, a_file_added_again_with_other_contents_replaces_its_places_and_ke
 
   catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
   EXPECT_EQ(cat.patch_count(), 33) << "the replaced patch stays in the library";
-  const std::vector<patch_id> old_piano = cat.search({"Piano 1", std::nullopt});
+  const std::vector<patch_id> old_piano = ids_named(cat, "Piano 1");
   ASSERT_FALSE(old_piano.empty());
   EXPECT_TRUE(cat.places(old_piano[0]).empty());
-  const std::vector<patch_id> brass = cat.search({"brass", std::nullopt});
+  const std::vector<patch_id> brass = ids_named(cat, "brass");
   ASSERT_EQ(brass.size(), 1u);
   EXPECT_EQ(cat.places(brass[0]), (std::vector<patch_place>{{a, "I", "A-1", "2025-01-01T00:00:00Z"}}));
-  const std::vector<patch_id> second = cat.search({"piano 2", std::nullopt});
+  const std::vector<patch_id> second = ids_named(cat, "piano 2");
   ASSERT_FALSE(second.empty());
   EXPECT_EQ(cat.places(second[0]).at(0).added, "2025-01-01T00:00:00Z");
 }
@@ -117,13 +117,12 @@ TEST_F(adding, every_block_of_an_all_data_file_is_placed_under_the_bank_the_view
   };
   const expected_place cases[] = {
       {"First 1", internal, "I", "A-1", patch_kind::single},   {"Second 32", internal, "i", "D-8", patch_kind::single},
-      {"Multi 9", internal, "M", "B-1", patch_kind::multi},    {"Xfirst 8", external, "E", "A-8", patch_kind::single},
-      {"Xsecond 17", external, "e", "C-1", patch_kind::single}, {"Xmulti 32", external, "M", "D-8", patch_kind::multi},
+      {"Multi 9", internal, "MI", "B-1", patch_kind::multi},    {"Xfirst 8", external, "E", "A-8", patch_kind::single},
+      {"Xsecond 17", external, "e", "C-1", patch_kind::single}, {"Xmulti 32", external, "ME", "D-8", patch_kind::multi},
   };
   for (const expected_place& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<patch_id> ids = cat.search({c.name, std::nullopt});
-    std::erase_if(ids, [&](patch_id id) { return cat.summary(id)->name != c.name; });
+    std::vector<patch_id> ids = ids_named(cat, c.name);
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_EQ(cat.places(ids[0]), (std::vector<patch_place>{{c.path, c.bank, c.slot, now}}));
     EXPECT_EQ(cat.summary(ids[0])->kind, c.kind);
@@ -144,7 +143,7 @@ TEST_F(adding, standard_input_is_a_bank_or_a_syx_placed_as_standard_input) {
   EXPECT_EQ(r.out, "2 files read (0 unchanged): 64 patches, 64 new\n");
   {
     catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
-    const std::vector<patch_id> found = cat.search({"piped 5", std::nullopt});
+    const std::vector<patch_id> found = ids_named(cat, "Piped 5");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(cat.places(found[0]), (std::vector<patch_place>{{"(standard input)", "i", "A-5", now}}));
   }
@@ -172,15 +171,19 @@ TEST_F(adding, files_that_are_not_banks_are_skipped_with_a_line_each_and_the_res
   const command_result r = run({"add", text, good, bad, cut, (dir.path() / "missing.K1").string(),
                                 (dir.path() / "folder").string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "1 file read (0 unchanged): 32 patches, 32 new\n");
+  EXPECT_EQ(r.out, "2 files read (0 unchanged): 63 patches, 63 new\n");
   EXPECT_EQ(r.err, "k1tonquill: " + (dir.path() / "missing.K1").string() + ": no such file or directory\n" +
                        "k1tonquill: " + (dir.path() / "folder").string() +
                        ": is a directory (add --recursive to walk it)\n" + "k1tonquill: " + text +
                        ": not a K1 bank file (skipped)\n" + "k1tonquill: " + bad +
-                       ": patch i:A-3 is damaged (its checksum is wrong) (skipped)\n" + "k1tonquill: " + cut +
+                       ": damaged i:A-3 left out; 31 patches added\n" + "k1tonquill: " + cut +
                        ": not a K1 bank file (skipped)\n");
+  // The bank with one damaged record gives its 31 good patches.
   catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
-  EXPECT_EQ(cat.patch_count(), 32);
+  EXPECT_EQ(cat.patch_count(), 63);
+  EXPECT_TRUE(ids_named(cat, "Bad 3").empty());
+  ASSERT_EQ(ids_named(cat, "Bad 4").size(), 1u);
+  EXPECT_EQ(cat.places(ids_named(cat, "Bad 4")[0]), (std::vector<patch_place>{{bad, "i", "A-4", now}}));
 }
 
 TEST_F(adding, a_fifo_named_like_a_bank_is_refused_without_hanging) {
@@ -205,7 +208,7 @@ TEST_F(adding, a_bank_padded_with_real_time_bytes_is_taken_as_info_takes_it) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1 file read (0 unchanged): 32 patches, 32 new\n");
   catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
-  const std::vector<patch_id> found = cat.search({"padded 6", std::nullopt});
+  const std::vector<patch_id> found = ids_named(cat, "padded 6");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(cat.record(found[0]), singles("Padded", 1)[5]);
   EXPECT_EQ(cat.places(found[0]), (std::vector<patch_place>{{a, "i", "A-6", now}}));
@@ -235,7 +238,7 @@ TEST_F(adding, a_recursive_walk_takes_k1_files_in_any_case_and_never_follows_a_l
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "3 files read (0 unchanged): 96 patches, 96 new\n");
   catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
-  const std::vector<patch_id> three = cat.search({"three 1", std::nullopt});
+  const std::vector<patch_id> three = ids_named(cat, "three 1");
   ASSERT_FALSE(three.empty());
   EXPECT_EQ(cat.places(three[0]).at(0).path, fs::canonical(dir.path() / "elsewhere" / "THREE.K1").string());
 }
@@ -317,7 +320,7 @@ TEST_F(adding, a_tree_deeper_than_a_path_can_name_is_walked_and_the_first_path_t
   EXPECT_EQ(r.err, "k1tonquill: " + chain.path_at(first_too_long) + ": path too long (" + std::to_string(PATH_MAX) +
                        " bytes or more) (skipped)\n");
   catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
-  EXPECT_EQ(cat.search({"near 32", std::nullopt}).size(), 1u);
+  EXPECT_EQ(ids_named(cat, "near 32").size(), 1u);
   EXPECT_EQ(cat.patch_count(), 32);
 }
 
@@ -364,8 +367,8 @@ TEST_F(adding, a_syx_file_is_read_as_import_reads_it_and_its_patches_meet_the_ba
   catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
   EXPECT_EQ(cat.patch_count(), 96);
   for (const auto& [name, bank_letter, slot] :
-       {std::tuple{"lead 7", "E", "A-7"}, std::tuple{"bass 32", "e", "D-8"}, std::tuple{"split 9", "M", "B-1"}}) {
-    const std::vector<patch_id> found = cat.search({name, std::nullopt});
+       {std::tuple{"lead 7", "E", "A-7"}, std::tuple{"bass 32", "e", "D-8"}, std::tuple{"split 9", "ME", "B-1"}}) {
+    const std::vector<patch_id> found = ids_named(cat, name);
     ASSERT_EQ(found.size(), 1u) << name;
     EXPECT_EQ(cat.places(found[0]),
               (std::vector<patch_place>{{bank, bank_letter, slot, now}, {syx, bank_letter, slot, now}}))
@@ -373,18 +376,59 @@ TEST_F(adding, a_syx_file_is_read_as_import_reads_it_and_its_patches_meet_the_ba
   }
 }
 
-TEST_F(adding, a_syx_file_that_import_refuses_is_skipped_with_imports_line) {
+// Blocks import would not make one bank of (two of three, both memories'
+// six) are all taken; a damaged record is left out with one line.
+TEST_F(adding, a_syx_file_gives_every_good_patch_of_its_block_dumps_of_either_memory) {
   bytes capture =
       syx_capture_of(all_data_file_of(0, singles("A", 1), singles("B", 40), named_records("M", patch_kind::multi, 7)));
   const std::string two_blocks = write("two.syx", bytes(capture.begin(), capture.begin() + 6 + 2441 + 1 + 2826));
+  const bytes card =
+      syx_capture_of(all_data_file_of(1, singles("C", 80), singles("D", 120), named_records("N", patch_kind::multi, 9)));
+  bytes both = capture;
+  both.insert(both.end(), card.begin(), card.end());
+  const std::string six = write("both.syx", both);
   capture[6 + 8 + 75] ^= 0x01;  // M:A-1's checksum, the first block in the file
   const std::string damaged = write("damaged.syx", capture);
-  const command_result r = run({"add", two_blocks, damaged});
+  const command_result r = run({"add", two_blocks, six, damaged});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "k1tonquill: " + two_blocks +
-                       ": found 2 K1 block dumps (M, I); a bank is one block, or I, i and M of one memory (skipped)\n" +
-                       "k1tonquill: " + damaged +
-                       ": MI:A-1 in the block dump at byte 6 fails its checksum (skipped)\n");
+  EXPECT_EQ(r.err, "k1tonquill: " + damaged + ": damaged MI:A-1 left out; 95 patches added\n");
+  EXPECT_EQ(r.out, "3 files read (0 unchanged): 351 patches, 192 new\n");
+  catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
+  EXPECT_EQ(cat.patch_count(), 192);
+  ASSERT_EQ(ids_named(cat, "N 32").size(), 1u);
+  EXPECT_EQ(cat.places(ids_named(cat, "N 32")[0]), (std::vector<patch_place>{{six, "ME", "D-8", now}}));
+}
+
+// A one-patch dump is placed at the K1 slot it names; a damaged one is
+// left out with the file's line.
+TEST_F(adding, the_one_patch_dumps_of_a_syx_are_placed_at_their_k1_slots) {
+  const auto dump = [](uint8_t memory, uint8_t number, const bytes& record) {
+    bytes m = {0xF0, 0x40, 0x00, 0x20, 0x00, 0x03, memory, number};
+    m.insert(m.end(), record.begin(), record.end());
+    m.push_back(0xF7);
+    return m;
+  };
+  const bytes single = patch_record("One Lead", patch_kind::single, 5);
+  const bytes multi = patch_record("One Split", patch_kind::multi, 6);
+  bytes damaged = patch_record("Broken", patch_kind::single, 7);
+  damaged.back() ^= 0x01;
+  bytes file = dump(0x00, 33, single);  // i:A-2
+  const bytes m = dump(0x01, 95, multi);  // ME:D-8
+  const bytes d = dump(0x01, 0, damaged);  // E:A-1
+  file.insert(file.end(), {0xFE});
+  file.insert(file.end(), m.begin(), m.end());
+  file.insert(file.end(), d.begin(), d.end());
+  const std::string syx = write("dumps.syx", file);
+  const command_result r = run({"add", syx});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k1tonquill: " + syx + ": damaged E:A-1 left out; 2 patches added\n");
+  catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
+  EXPECT_EQ(cat.patch_count(), 2);
+  ASSERT_EQ(ids_named(cat, "One Lead").size(), 1u);
+  EXPECT_EQ(cat.places(ids_named(cat, "One Lead")[0]), (std::vector<patch_place>{{syx, "i", "A-2", now}}));
+  ASSERT_EQ(ids_named(cat, "One Split").size(), 1u);
+  EXPECT_EQ(cat.places(ids_named(cat, "One Split")[0]), (std::vector<patch_place>{{syx, "ME", "D-8", now}}));
+  EXPECT_EQ(cat.summary(ids_named(cat, "One Split")[0])->kind, patch_kind::multi);
 }
 
 TEST_F(adding, a_recursive_walk_takes_syx_files_in_any_case) {

@@ -185,7 +185,7 @@ TEST_F(building, remove_drops_patches_with_their_places_and_an_unknown_id_remove
   catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
   EXPECT_EQ(cat.patch_count(), 62);
   EXPECT_FALSE(cat.summary(3).has_value());
-  EXPECT_EQ(cat.search({"single 3", std::nullopt}).size(), 3u) << "Single 30 to 32 stay";
+  EXPECT_EQ(cat.search(patch_filter::words("single 3")).size(), 5u) << "Single 13, 23 and 30 to 32 stay";
   EXPECT_EQ(run({"remove", "x"}).status, 2);
 }
 

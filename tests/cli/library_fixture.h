@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "library/catalogue.h"
 #include "library/sqlite_database.h"
 #include "support/data_home.h"
 #include "support/patch_banks.h"
@@ -86,9 +87,10 @@ class library_test : public ::testing::Test {
         out += "\n";
       }
     };
-    dump("patch", "SELECT id, kind, name, folded, record FROM patch ORDER BY id", 5);
-    dump("bank_file", "SELECT id, path FROM bank_file ORDER BY id", 2);
-    dump("place", "SELECT file_id, bank, slot, patch_id, added FROM place ORDER BY file_id, bank, slot", 5);
+    dump("patch", "SELECT id, kind, folded, hash, favourite, hidden, record FROM patch ORDER BY id", 7);
+    dump("bank_file", "SELECT id, path, added FROM bank_file ORDER BY id", 3);
+    dump("place", "SELECT file_id, bank, slot, patch_id FROM place ORDER BY file_id, bank, slot", 4);
+    dump("tag", "SELECT tag_id, patch_id, automatic FROM patch_tag ORDER BY tag_id, patch_id", 3);
     dump("sequence", "SELECT name, seq FROM sqlite_sequence ORDER BY name", 2);
     return out;
   }
@@ -110,5 +112,13 @@ class library_test : public ::testing::Test {
     return out;
   }
 };
+
+// The patches named `name` exactly, in any case: a search finds every
+// name holding its words.
+inline std::vector<patch_id> ids_named(catalogue& cat, const std::string& name) {
+  std::vector<patch_id> ids = cat.search(patch_filter::words(name));
+  std::erase_if(ids, [&](patch_id id) { return folded_text(cat.summary(id)->name) != folded_text(name); });
+  return ids;
+}
 
 }  // namespace k1::testing

@@ -28,7 +28,7 @@ TEST_F(receive_library, the_bank_saved_is_added_with_its_places) {
   EXPECT_EQ(cat.patch_count(), 96);
   // The places name the file saved, by its canonical path.
   const std::string saved = std::filesystem::canonical(dir.path() / "card.k1").string();
-  for (const patch_id id : cat.search({"", std::nullopt})) {
+  for (const patch_id id : cat.search(patch_filter::words(""))) {
     for (const patch_place& p : cat.places(id)) EXPECT_EQ(p.path, saved);
   }
   // The same bank again, into the same file: nothing new.
@@ -36,6 +36,28 @@ TEST_F(receive_library, the_bank_saved_is_added_with_its_places) {
       run({"receive", "all-external", "card.k1", "--force", "--library=" + catalogue_file(), "--emulate"});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "1 file read (1 unchanged): 96 patches, 0 new\n");
+}
+
+// A fetched patch is placed at its slot of the K1; a second fetch keeps
+// the first's place. Without OUT.syx, --library is needed.
+TEST_F(receive_library, a_fetched_patch_is_added_at_its_slot_of_the_k1) {
+  const testing::command_result r = run({"fetch", "I:A-2", "--library=" + catalogue_file(), "--emulate"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 file read (0 unchanged): 1 patches, 1 new\n");
+  const testing::command_result multi =
+      run({"fetch", "ME:D-8", "one.syx", "--library=" + catalogue_file(), "--emulate"});
+  ASSERT_EQ(multi.status, 0) << multi.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "one.syx"));
+  catalogue cat(open_catalogue_file(catalogue_file(), catalogue_use::read));
+  ASSERT_EQ(cat.patch_count(), 2);
+  const std::vector<uint8_t> single_bank = testing::factory_bank_file(0, 0x00);
+  EXPECT_EQ(cat.record(1), std::vector<uint8_t>(single_bank.begin() + 8 + 88, single_bank.begin() + 8 + 2 * 88));
+  EXPECT_EQ(cat.places(1).at(0).path, "(K1)");
+  EXPECT_EQ(cat.places(1).at(0).bank + ":" + cat.places(1).at(0).slot, "I:A-2");
+  EXPECT_EQ(cat.places(2).at(0).bank + ":" + cat.places(2).at(0).slot, "ME:D-8");
+  EXPECT_EQ(run({"fetch", "I:A-1", "--emulate"}).status, 2);
+  const testing::command_result forgotten = run({"library", "--library=" + catalogue_file(), "forget", "(K1)"});
+  EXPECT_EQ(forgotten.out, "(K1): 2 places forgotten, 2 patches removed\n") << forgotten.err;
 }
 
 // A bare --library is the default catalogue; the word after it stays FILE.

@@ -106,7 +106,7 @@ TEST_F(midi_adding, library_add_takes_the_patches_of_a_mid_file_and_a_walk_finds
     catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
     EXPECT_EQ(cat.patch_count(), 96);
     for (const char* name : {"lead 7", "bass 32", "split 9"}) {
-      const std::vector<patch_id> found = cat.search({name, std::nullopt});
+      const std::vector<patch_id> found = testing::ids_named(cat, name);
       ASSERT_EQ(found.size(), 1u) << name;
       ASSERT_FALSE(cat.places(found[0]).empty()) << name;
       EXPECT_EQ(cat.places(found[0]).front().path, mid) << name;

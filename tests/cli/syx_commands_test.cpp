@@ -160,8 +160,29 @@ TEST_F(syx_commands, import_of_anything_but_one_bank_says_what_was_found) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "k1tonquill: two.syx: found 2 K1 block dumps (I, M (external)); a bank is one block, or I, i and M of one "
-            "memory; nothing imported\n");
+            "memory; nothing imported (library add takes the patches of both memories; --memory internal or "
+            "external imports one)\n");
   EXPECT_EQ(listing(), (std::vector<std::string>{"two.syx"}));
+}
+
+// Both memories' All Data in one .syx: --memory chooses one.
+TEST_F(syx_commands, import_of_both_memories_takes_the_one_memory_asked_for) {
+  bytes six;
+  for (const int memory : {0, 1}) {
+    for (const uint8_t bank : {uint8_t(0x00), uint8_t(0x20), uint8_t(0x40)}) {
+      const bytes block = factory_block(uint8_t(memory), bank);
+      six.insert(six.end(), block.begin(), block.end());
+    }
+  }
+  write("both.syx", six);
+  EXPECT_EQ(run({"import", "both.syx", "none.k1"}).status, 1);
+  for (const auto& [memory, byte] : {std::pair{"internal", 0}, std::pair{"external", 1}}) {
+    const std::string name = std::string(memory) + ".k1";
+    const testing::command_result r = run({"import", "both.syx", name, "--memory", memory});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read(name), factory_all_data_file(uint8_t(byte)));
+  }
+  EXPECT_EQ(run({"import", "both.syx", "x.k1", "--memory=card"}).status, 2);
 }
 
 // Exactly the name given: an existing one needs --force, and --force

@@ -93,8 +93,8 @@ TEST_F(library_browser_e2e, search_mark_build_and_send_a_bank_the_k1_then_holds)
   session = std::make_unique<tmux_session>(library_words() + " --midi " + shell_quoted(k1->device()), dir);
 
   ASSERT_TRUE(shows("64 of 64 patches"));
-  ASSERT_TRUE(shows("Ins Mark    F2 Build Bank    F3 Send Bank"));
-  session->text("piano 2 ");
+  ASSERT_TRUE(shows("F1 Keys  Ins Mark  F2 Build  F3 Send"));
+  session->text("piano 12");
   ASSERT_TRUE(shows("1 of 64 patches"));
   session->keys({"BSpace", "BSpace"});
   ASSERT_TRUE(shows("32 of 64 patches"));
@@ -130,6 +130,10 @@ TEST_F(library_browser_e2e, search_mark_build_and_send_a_bank_the_k1_then_holds)
   ASSERT_TRUE(shows("Write Successful"));
   ASSERT_TRUE(shows("Marked: 32 Singles"));
   session->keys({"F10"});
+  // 32 marks: leaving is asked first.
+  ASSERT_TRUE(shows("Leave and drop the marks? (Y/N)"));
+  session->text("Y");
+  session->keys({"Enter"});
   const std::optional<int> ended = session->wait_exit();
   ASSERT_TRUE(ended.has_value()) << session->screen_text();
   EXPECT_EQ(*ended, 0);
@@ -143,7 +147,7 @@ TEST_F(library_browser_e2e, search_mark_build_and_send_a_bank_the_k1_then_holds)
   EXPECT_EQ(bytes(dump.begin() + 8, dump.end() - 1), bytes(expected.begin() + 8, expected.end() - 2));
 }
 
-// Enter plays Piano 3 in I:B-2 on channel 9; leaving gives the slot its
+// Enter plays Piano 13 in I:B-2 on channel 9; leaving gives the slot its
 // own patch back, so the K1 ends as it began.
 TEST_F(library_browser_e2e, enter_auditions_the_patch_where_asked_and_leaving_restores_the_slot) {
   ASSERT_FALSE(dir.empty());
@@ -158,10 +162,11 @@ TEST_F(library_browser_e2e, enter_auditions_the_patch_where_asked_and_leaving_re
   session = std::make_unique<tmux_session>(
       library_words() + " --at I:B-2 --channel 9 --midi " + shell_quoted(k1->device()), dir);
   ASSERT_TRUE(shows("32 of 32 patches"));
+  // Every word anywhere: Piano 13, 23, 3, 30, 31 and 32, by name.
   session->text("piano 3");
-  ASSERT_TRUE(shows("4 of 32 patches"));
+  ASSERT_TRUE(shows("6 of 32 patches"));
   session->keys({"Enter"});
-  ASSERT_TRUE(shows("Piano 3 in I:B-2 played"));
+  ASSERT_TRUE(shows("Piano 13 in I:B-2 played"));
   const bytes played = {0xC8, 9, 0x98, 60, 100, 0x98, 64, 100, 0x98, 67, 100, 0x88, 60, 0, 0x88, 64, 0, 0x88, 67, 0};
   // The K1 reads the last bytes a moment after the screen says so.
   for (int tries = 0; tries < 500 && k1->channel_bytes().size() < played.size(); ++tries) usleep(20000);
@@ -171,6 +176,39 @@ TEST_F(library_browser_e2e, enter_auditions_the_patch_where_asked_and_leaving_re
   ASSERT_TRUE(ended.has_value()) << session->screen_text();
   EXPECT_EQ(*ended, 0);
   EXPECT_EQ(k1->fetch_block(0x00, 0x00), before);
+}
+
+// A group in an order of its own becomes a bank; the K1 holds it so.
+TEST_F(library_browser_e2e, a_group_built_into_a_bank_goes_to_the_k1_in_its_order) {
+  ASSERT_FALSE(dir.empty());
+  write("PIANOS.K1", bank("Piano", false, 1));
+  const std::string quiet = " > /dev/null";
+  ASSERT_EQ(std::system((library_words() + " add " + shell_quoted((dir / "PIANOS.K1").string()) + quiet).c_str()), 0);
+  // Piano 32 down to Piano 1: ids 32 to 1.
+  std::string ids;
+  for (int id = 32; id >= 1; --id) ids += " " + std::to_string(id);
+  ASSERT_EQ(std::system((library_words() + " group gig" + ids + quiet).c_str()), 0);
+  const std::string out = shell_quoted((dir / "GIG.K1").string());
+  ASSERT_EQ(std::system((library_words() + " build " + out + " --group gig" + quiet).c_str()), 0);
+
+  bytes expected = {0xF0, 0x40, 0x00, 0x21, 0x00, 0x03, 0x00, 0x00};
+  for (int n = 32; n >= 1; --n) {
+    const bytes r = record("Piano " + std::to_string(n), 88, n);
+    expected.insert(expected.end(), r.begin(), r.end());
+  }
+  expected.push_back(0xF7);
+  expected.push_back(0x00);
+  EXPECT_EQ(read("GIG.K1"), expected);
+
+  k1 = std::make_unique<k1emu_process>();
+  ASSERT_FALSE(k1->device().empty());
+  ASSERT_EQ(std::system((shell_quoted(built_program().string()) + " send " + out + " --quiet --midi " +
+                         shell_quoted(k1->device()) + quiet)
+                            .c_str()),
+            0);
+  const bytes dump = k1->fetch_block(0x00, 0x00);
+  ASSERT_EQ(dump.size(), 2825u);
+  EXPECT_EQ(bytes(dump.begin() + 8, dump.end() - 1), bytes(expected.begin() + 8, expected.end() - 2));
 }
 
 TEST_F(library_browser_e2e, a_refused_catalogue_is_one_line_and_the_terminal_is_never_taken) {

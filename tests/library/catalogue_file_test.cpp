@@ -91,7 +91,7 @@ TEST_F(catalogue_files, files_that_are_not_a_catalogue_this_program_reads_are_re
       {"another application id", [](const std::string& p) { return sqlite_file(p, 0x12345678, 1); },
        "is not a patch library (an SQLite database of another program)"},
       {"a newer version", [](const std::string& p) { return sqlite_file(p, library_application_id, 99); },
-       "is a patch library of a newer version (99); this program reads up to version 2"},
+       "is a patch library of a newer version (99); this program reads up to version 3"},
       {"our mark without a version", [](const std::string& p) { return sqlite_file(p, library_application_id, 0); },
        "is damaged: it carries no schema version"},
       {"our marks without our tables", [](const std::string& p) { return sqlite_file(p, library_application_id, 1); },
@@ -182,7 +182,8 @@ TEST_F(catalogue_files, a_catalogue_of_the_first_version_gains_the_journal_and_k
   {
     sqlite_database db(catalogue_path(), open_mode::read_write);
     db.exec(
-        "INSERT INTO patch (kind, name, folded, record) VALUES ('single', 'Old', 'old', zeroblob(88));"
+        "INSERT INTO patch (kind, name, folded, record) VALUES ('single', 'Old', 'old', "
+        "CAST('Old       ' AS BLOB) || zeroblob(78));"
         "INSERT INTO bank_file (path) VALUES ('/banks/a.K1');"
         "INSERT INTO place VALUES (1, 'I', 'A-1', 1, '2026-01-01T00:00:00Z')");
   }
@@ -192,6 +193,86 @@ TEST_F(catalogue_files, a_catalogue_of_the_first_version_gains_the_journal_and_k
   ASSERT_EQ(c.places(1).size(), 1U);
   EXPECT_EQ(c.places(1).front().path, "/banks/a.K1");
   EXPECT_EQ(c.summary(1)->name, "Old");
+}
+
+// A catalogue of every earlier version keeps every patch and place: a
+// Multi place learns its memory from its bank file while the file is
+// there, else its memory is unknown; a read reads it brought up without
+// changing the file.
+bytes file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(catalogue_files, a_catalogue_of_every_earlier_version_keeps_every_patch_and_place) {
+  const bytes card_multis = bank_file_of(1, 0x40, named_records("Card", patch_kind::multi, 1));
+  const std::string card = (dir.path() / "CARD.K1").string();
+  dir.write("CARD.K1", card_multis);
+  for (const size_t version : {size_t(1), size_t(2)}) {
+    SCOPED_TRACE(version);
+    const std::string path = (dir.path() / ("v" + std::to_string(version) + ".sqlite")).string();
+    make_catalogue_of_version(path, version);
+    {
+      sqlite_database db(path, open_mode::read_write);
+      db.exec(
+          "INSERT INTO patch (kind, name, folded, record) VALUES "
+          "('single', 'Pad', 'pad       ', CAST('Pad       ' AS BLOB) || zeroblob(78)),"
+          "('multi', 'Card 1', 'card 1    ', CAST('Card 1    ' AS BLOB) || zeroblob(66)),"
+          "('multi', 'Gone', 'gone      ', CAST('Gone      ' AS BLOB) || zeroblob(66));"
+          "INSERT INTO bank_file (path) VALUES ('/banks/a.K1'), ('" + card + "'), ('/gone/G.K1');"
+          "INSERT INTO place VALUES (1, 'e', 'A-1', 1, '2026-01-01T00:00:00Z'),"
+          "(2, 'M', 'A-1', 2, '2026-01-02T00:00:00Z'), (3, 'M', 'D-8', 3, '2026-01-03T00:00:00Z');"
+          "DELETE FROM patch WHERE id = 3; INSERT INTO patch (kind, name, folded, record) VALUES "
+          "('multi', 'Gone', 'gone      ', CAST('Gone      ' AS BLOB) || zeroblob(66));"
+          "UPDATE place SET patch_id = 4 WHERE file_id = 3");
+    }
+    const bytes before = file_bytes(path);
+    const auto check = [&](catalogue& c) {
+      EXPECT_EQ(c.patch_count(), 3);
+      EXPECT_EQ(c.places(1), (std::vector<patch_place>{{"/banks/a.K1", "e", "A-1", "2026-01-01T00:00:00Z"}}));
+      EXPECT_EQ(c.places(2), (std::vector<patch_place>{{card, "ME", "A-1", "2026-01-02T00:00:00Z"}}));
+      EXPECT_EQ(c.places(2).front().memory(), "external");
+      EXPECT_EQ(c.places(4), (std::vector<patch_place>{{"/gone/G.K1", "M", "D-8", "2026-01-03T00:00:00Z"}}));
+      EXPECT_EQ(c.places(4).front().memory(), "");
+      EXPECT_EQ(c.summary(1)->name, "Pad");
+      // The padding of the old names is gone: "pad " is the word "pad".
+      EXPECT_EQ(c.search(patch_filter::words("pad ")), std::vector<patch_id>{1});
+      EXPECT_EQ(c.search(patch_filter::words("d 1")), std::vector<patch_id>{2});
+    };
+    {
+      catalogue read(open_catalogue_file(path, catalogue_use::read));
+      check(read);
+    }
+    EXPECT_EQ(file_bytes(path), before) << "a read leaves the file as it was";
+    catalogue c(open_catalogue_file(path, catalogue_use::write));
+    EXPECT_EQ(c.db().query_integer("PRAGMA user_version"), current_schema_version());
+    check(c);
+    // Ids are never reused: the removed 3 stays removed.
+    c.add_file("/banks/new.K1", {{"I", patch_kind::single, {{0, patch_record("New", patch_kind::single, 9)}}}},
+               "2026-02-01T00:00:00Z");
+    EXPECT_EQ(c.search(patch_filter::words("new")), std::vector<patch_id>{5});
+  }
+}
+
+// A row no add could write cannot be brought up: one line, the file as it was.
+TEST_F(catalogue_files, an_older_catalogue_with_a_row_of_no_kind_is_refused_unchanged) {
+  make_catalogue_of_version(catalogue_path(), 2);
+  {
+    sqlite_database db(catalogue_path(), open_mode::read_write);
+    db.exec("PRAGMA ignore_check_constraints = ON; INSERT INTO patch (kind, name, folded, record) VALUES "
+            "('chord', 'X', 'x', CAST('X         ' AS BLOB) || zeroblob(78))");
+  }
+  const bytes before = file_bytes(catalogue_path());
+  for (const catalogue_use use : {catalogue_use::read, catalogue_use::write}) {
+    try {
+      open_catalogue_file(catalogue_path(), use);
+      ADD_FAILURE() << "opened";
+    } catch (const library_error& e) {
+      EXPECT_NE(std::string(e.what()).find("is damaged: a row cannot be brought up to version 3"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(file_bytes(catalogue_path()), before);
+  }
 }
 
 TEST_F(catalogue_files, a_catalogue_of_version_0_is_made_by_every_step_from_the_first) {
@@ -283,7 +364,7 @@ TEST_F(catalogue_files, a_catalogue_named_like_a_uri_or_memory_is_a_file_of_that
     const command_result listed = run_with(c, {"list", "--search", "named 7"});
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find("Named 7"), std::string::npos) << listed.out;
-    EXPECT_EQ(contents_of((dir.path() / name).string()).find("Named 7") != std::string::npos, true);
+    EXPECT_EQ(contents_of((dir.path() / name).string()).find("named 7") != std::string::npos, true);
   }
   fs::current_path(start);
 }

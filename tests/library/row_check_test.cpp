@@ -41,10 +41,12 @@ TEST_F(bad_rows, a_row_no_add_could_write_refuses_list_and_build_with_one_line) 
        "has a record of 76 bytes (a single's has 88)", true},
       {"a record byte above 7F", "UPDATE patch SET record = x'FF' || substr(record, 2) WHERE id = 3",
        "has a record byte above 7F", true},
-      {"a name too long", "UPDATE patch SET name = 'A name far longer than a K1 holds' WHERE id = 3",
-       "has a name of 33 characters (a K1 name has 10)", true},
-      {"a name that moves the terminal's cursor", "UPDATE patch SET name = char(27) || '[2J' WHERE id = 3",
-       "has a control character in its name", true},
+      {"a favourite mark neither on nor off",
+       "PRAGMA ignore_check_constraints = ON; UPDATE patch SET favourite = 2 WHERE id = 3",
+       "has a mark that is neither on nor off (2)", true},
+      {"a hidden mark neither on nor off",
+       "PRAGMA ignore_check_constraints = ON; UPDATE patch SET hidden = -1 WHERE id = 3",
+       "has a mark that is neither on nor off (-1)", true},
       {"a kind of no patch", "PRAGMA ignore_check_constraints = ON; UPDATE patch SET kind = 'chord' WHERE id = 3",
        "is of no kind this program knows (\"chord\")", true},
       {"a slot past D-8", "UPDATE place SET slot = 'E-9' WHERE patch_id = 3",
@@ -83,8 +85,12 @@ TEST_F(bad_rows, a_row_no_add_could_write_refuses_list_and_build_with_one_line) 
 }
 
 TEST(row_checks, the_rows_add_writes_pass) {
-  EXPECT_EQ(kind_fault("single"), "");
-  EXPECT_EQ(kind_fault("multi"), "");
+  EXPECT_EQ(kind_fault("0"), "");
+  EXPECT_EQ(kind_fault("1"), "");
+  EXPECT_NE(kind_fault("single"), "");
+  EXPECT_EQ(place_fault("MI", "A-1"), "");
+  EXPECT_EQ(place_fault("ME", "D-8"), "");
+  EXPECT_NE(place_fault("MX", "A-1"), "");
   // Ten characters, some of them screen glyphs of several bytes.
   EXPECT_EQ(name_fault("\u263A\u2665 Pad \u2554\u2550\u2557"), "");
   EXPECT_EQ(name_fault(""), "");

@@ -42,9 +42,9 @@ TEST_F(crafted_catalogues, a_schema_other_than_the_one_made_is_refused_unchanged
   const crafted_schema cases[] = {
       {"a recursive trigger that spins",
        "CREATE TRIGGER spin AFTER INSERT ON bank_file BEGIN "
-       "INSERT INTO patch (kind, name, folded, record) "
+       "INSERT INTO patch (kind, folded, hash, record) "
        "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 5000) "
-       "SELECT 'single', 'x' || x, 'x' || x, zeroblob(88 + x) FROM r; END",
+       "SELECT 'single', 'x' || x, x, zeroblob(88 + x) FROM r; END",
        "is not a patch library as this program makes it: it holds a trigger \"spin\""},
       {"a trigger that deletes other files' places",
        "CREATE TRIGGER wipe AFTER INSERT ON place BEGIN DELETE FROM place WHERE file_id <> new.file_id; END",
@@ -55,13 +55,13 @@ TEST_F(crafted_catalogues, a_schema_other_than_the_one_made_is_refused_unchanged
        "is not a patch library as this program makes it: it holds a table \"notes\""},
       {"an extra index", "CREATE INDEX patch_by_kind ON patch (kind)",
        "is not a patch library as this program makes it: it holds an index \"patch_by_kind\""},
-      {"an index altered", "DROP INDEX patch_by_name; CREATE INDEX patch_by_name ON patch (name)",
+      {"an index altered", "DROP INDEX patch_by_name; CREATE INDEX patch_by_name ON patch (hash)",
        "is not a patch library as this program makes it: its index \"patch_by_name\" is altered"},
       {"an index missing", "DROP INDEX place_by_patch",
        "is not a patch library as this program makes it: its index \"place_by_patch\" is missing"},
       {"a table without its check",
        "PRAGMA writable_schema = ON; "
-       "UPDATE sqlite_schema SET sql = replace(sql, 'CHECK (kind IN (''single'', ''multi''))', '') "
+       "UPDATE sqlite_schema SET sql = replace(sql, 'CHECK (kind IN (0, 1))', '') "
        "WHERE name = 'patch'",
        "is not a patch library as this program makes it: its table \"patch\" is altered"},
       {"a name that would break the line", "CREATE TABLE \"x\ny\" (z)",

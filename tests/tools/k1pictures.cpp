@@ -240,7 +240,11 @@ void walk_the_library(const std::string& program, const fs::path& work, const fs
   w.press(down);
   w.press(insert);
   w.picture("library-browser", "the patch library's browser", "Marked: 1 Single");
-  const int ended = w.leave_with(f10);
+  // With a mark, leaving is asked first.
+  w.press(f10);
+  w.wait_for("Leave and drop the marks?");
+  w.type("Y");
+  const int ended = w.leave_with("\r");
   if (ended != 0) throw std::runtime_error("the browser ended with status " + std::to_string(ended));
 }
 
