@@ -21,8 +21,7 @@ class report {
   // `name_width`: the column the values line up at.
   explicit report(int name_width) : name_width_(name_width) {}
 
-  void add(const std::string& name, double value, const std::string& unit, const std::string& comparison,
-           double limit);
+  void add(const std::string& name, double value, const std::string& unit, const std::string& comparison, double limit);
   // A figure that explains another, with no limit of its own.
   void info(const std::string& name, double value, const std::string& unit) { add(name, value, unit, "", 0); }
   void write_json(const std::filesystem::path& path) const;

@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "k1_server.h"
 #include "bench_report.h"
+#include "k1_server.h"
 #include "pty_program.h"
 
 extern char** environ;
@@ -263,7 +263,8 @@ struct rig {
     t.ratio = time / (double(t.bytes) * byte_seconds);
     t.cpu_share = t.cpu_on_wire = cpu / time;
     if (std::getenv("K1BENCH_VERBOSE") != nullptr) {
-      std::fprintf(stderr, "  receive %s: %ld bytes in, %ld out, %.4f s; first out after %.4f s, saved %.4f s after the last\n",
+      std::fprintf(stderr,
+                   "  receive %s: %ld bytes in, %ld out, %.4f s; first out after %.4f s, saved %.4f s after the last\n",
                    k.name, span.bytes_in, span.bytes_out, time, span.first_out - span.first_in, done - span.last_out);
     }
     p.settle(0.5);
@@ -324,7 +325,8 @@ void add_transfer_figures(report& r, const std::string& what, const bank_kind& k
   r.add(name + ": " + time + load, t.ratio, "ratio", "<=", loaded ? 1.02 : 1.01);
   if (loaded) return;
   r.add("CPU during " + name, 100.0 * t.cpu_share, "%", "<", 2.0);
-  if (k.all_data && sending) r.add("CPU during " + name + ", its pauses left out", 100.0 * t.cpu_on_wire, "%", "<", 2.0);
+  if (k.all_data && sending)
+    r.add("CPU during " + name + ", its pauses left out", 100.0 * t.cpu_on_wire, "%", "<", 2.0);
 }
 
 void bench_session(const std::string& program, report& r) {
@@ -383,7 +385,8 @@ void bench_session(const std::string& program, report& r) {
     for (const bank_kind* k : kinds) {
       add_transfer_figures(r, "receive", *k, run.receive(*k, "l" + std::to_string(k->file_bytes)), true, false);
     }
-    for (size_t i = 0; i < 3; ++i) add_transfer_figures(r, "send", *kinds[i], run.send(*kinds[i], list_place[i]), true, true);
+    for (size_t i = 0; i < 3; ++i)
+      add_transfer_figures(r, "send", *kinds[i], run.send(*kinds[i], list_place[i]), true, true);
   }
 
   // A rejected file opens and closes the message box.

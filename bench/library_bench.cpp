@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_report.h"
 #include "library/catalogue.h"
 #include "library/catalogue_file.h"
 #include "library/sqlite_transaction.h"
-#include "bench_report.h"
 #include "pty_program.h"
 
 extern char** environ;
@@ -40,8 +40,8 @@ struct scratch_dir : k1::bench::workspace {
 };
 
 // Names as a collection holds them: a few words, many numbers.
-const char* const words[] = {"Piano", "E.Piano", "Strings", "Brass", "Organ", "Pad", "Bass", "Lead",
-                             "Choir", "Bell", "Flute", "Guitar", "Sweep", "Harp", "Synth", "Voice"};
+const char* const words[] = {"Piano", "E.Piano", "Strings", "Brass",  "Organ", "Pad",  "Bass",  "Lead",
+                             "Choir", "Bell",    "Flute",   "Guitar", "Sweep", "Harp", "Synth", "Voice"};
 
 // Record `n` of the whole collection: its name and body both unique.
 std::vector<uint8_t> record(long n, bool multi) {
@@ -238,8 +238,8 @@ int main(int argc, char** argv) {
     scratch_dir ws;
     const std::string cat = (ws.dir / "library.sqlite").string();
     write_banks(ws.dir / "first", 0, 1000);
-    const process_run add = run_program({program, "library", "--library", cat, "add", "--recursive",
-                                         (ws.dir / "first").string()});
+    const process_run add =
+        run_program({program, "library", "--library", cat, "add", "--recursive", (ws.dir / "first").string()});
     if (add.status != 0) throw std::runtime_error("library add failed");
     r.add("add 1000 bank files (32,000 patches), automatic tags", 1000.0 * add.seconds, "ms", "<", 2000);
     r.add("peak memory, add of 1000 bank files", add.peak_mb, "MB", "<", 30);
@@ -271,8 +271,8 @@ int main(int argc, char** argv) {
       throw std::runtime_error("the browser never showed its list");
     }
     browser.settle(0.2);
-    r.add("browser first frame, 100,000 patches, tags and groups", 1000.0 * std::chrono::duration<double>(browser.last_output() - start).count(),
-          "ms", "<", 100);
+    r.add("browser first frame, 100,000 patches, tags and groups",
+          1000.0 * std::chrono::duration<double>(browser.last_output() - start).count(), "ms", "<", 100);
     // Typing filters the whole list at each key: from the key to the
     // last byte of the frame that shows the new list.
     double worst_key = 0;

@@ -83,7 +83,9 @@ void pty_program::pump(double seconds) {
   }
 }
 
-bool pty_program::pump_until(const std::function<bool()>& done, double seconds) { return pump_until(done, seconds, -1); }
+bool pty_program::pump_until(const std::function<bool()>& done, double seconds) {
+  return pump_until(done, seconds, -1);
+}
 
 bool pty_program::pump_until(const std::function<bool()>& done, double seconds, int fd) {
   const auto deadline = steady::now() + std::chrono::duration<double>(seconds);
@@ -118,7 +120,8 @@ std::string pty_program::row(int r) const {
     if (cell.chars[0] == 0) {
       out += ' ';
     } else {
-      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) append_utf8(out, char32_t(cell.chars[i]));
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+        append_utf8(out, char32_t(cell.chars[i]));
     }
   }
   return out;

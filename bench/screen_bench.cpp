@@ -7,12 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -66,9 +66,7 @@ pty_program& wait_for_main_menu(pty_program& p) {
   return p;
 }
 
-double seconds_since(steady::time_point start) {
-  return std::chrono::duration<double>(steady::now() - start).count();
-}
+double seconds_since(steady::time_point start) { return std::chrono::duration<double>(steady::now() - start).count(); }
 
 // From Enter on the Send item to the report of the names left out.
 double time_send_list(pty_program& p) {
@@ -357,11 +355,11 @@ void bench_redraws(const std::string& program, report& r) {
   // again, and each frame of that is what changed. After a listing the
   // prompt window stood where the bar comes back, of the same look:
   // what changed is the difference between the two screens alone.
-  r.add("terminal bytes, main menu back after the Send list", double(after_send.written), "bytes", "<=",
-        double(after_send.ideal) * 1.1);
+  r.add("terminal bytes, main menu back after the Send list", double(after_send.written), "bytes",
+        "<=", double(after_send.ideal) * 1.1);
   r.info("  an ideal diff of each frame to the next", double(after_send.ideal), "bytes");
-  r.add("terminal bytes, main menu back after a listing", double(after_listing.written), "bytes", "<=",
-        double(after_listing.direct) * 1.1);
+  r.add("terminal bytes, main menu back after a listing", double(after_listing.written), "bytes",
+        "<=", double(after_listing.direct) * 1.1);
   r.info("  an ideal diff, the listing's last frame to the menu", double(after_listing.direct), "bytes");
 }
 

@@ -203,29 +203,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++r.bursts;
         break;
       }
-      case 1:
-        r.tm.clock.advance(double(arg + 1) * 0.00025 * double(1u << (next() & 7)));
-        break;
-      case 2:
-        r.read_bytes(size_t(arg + 1) * 16);
-        break;
+      case 1: r.tm.clock.advance(double(arg + 1) * 0.00025 * double(1u << (next() & 7))); break;
+      case 2: r.read_bytes(size_t(arg + 1) * 16); break;
       case 3:
         r.cleared += r.card.bytes_held();
         r.tm.bus.discard_input(data_port);
         r.overrun_at_clear = r.card.bytes_overrun();
         break;
-      case 4:
-        r.tm.m.poll(k1::wait_reason::timed);
-        break;
-      case 5:
-        r.send_bytes(arg + 1);
-        break;
-      case 6:
-        k1::testing::run_bus_until(r.tm.clock, r.tm.bus, r.tm.clock.now() + double(arg) * 0.002);
-        break;
-      default:
-        (void)r.tm.bus.read_port(status_port);
-        break;
+      case 4: r.tm.m.poll(k1::wait_reason::timed); break;
+      case 5: r.send_bytes(arg + 1); break;
+      case 6: k1::testing::run_bus_until(r.tm.clock, r.tm.bus, r.tm.clock.now() + double(arg) * 0.002); break;
+      default: (void)r.tm.bus.read_port(status_port); break;
     }
     r.check_holdings();
   }

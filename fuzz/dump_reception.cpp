@@ -53,8 +53,7 @@ bool is_bad_data_text(const std::string& text) {
 
 size_t file_length_of(const k1::bank_kind& kind) {
   if (kind.all_data) return size_t(k1::all_data_file_length);
-  return kind.bank_start_number == k1::multi_bank ? size_t(k1::multi_file_length)
-                                                  : size_t(k1::single_file_length);
+  return kind.bank_start_number == k1::multi_bank ? size_t(k1::multi_file_length) : size_t(k1::single_file_length);
 }
 
 std::vector<std::string> names_in(const std::filesystem::path& dir) {
@@ -81,7 +80,8 @@ bool is_block_at(const std::vector<uint8_t>& file, size_t start, int bank) {
 void check_saved_file(const k1::testing::test_machine& tm, const k1::bank_kind& kind) {
   const std::vector<uint8_t> file = tm.dir.read(dump_name);
   require(file.size() == file_length_of(kind), "a saved bank file has its kind's length");
-  require(is_block_at(file, 0, kind.all_data ? 0 : kind.bank_start_number), "a saved file starts with a whole K1 block");
+  require(is_block_at(file, 0, kind.all_data ? 0 : kind.bank_start_number),
+          "a saved file starts with a whole K1 block");
   require(file[6] == uint8_t(kind.memory_byte), "the header names the memory the menu chose");
   require(file[7] == uint8_t(kind.all_data ? 0 : kind.bank_start_number), "the header names the chosen bank");
   if (kind.all_data) {
@@ -135,8 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     require(failure_texts.count(p.st.message_text) == 1 || is_bad_data_text(p.st.message_text),
             "a failed receive says why in a known message");
-    require(p.st.message_box_bottom_row == 17 || p.st.message_box_bottom_row == 18,
-            "the message box fits the message");
+    require(p.st.message_box_bottom_row == 17 || p.st.message_box_bottom_row == 18, "the message box fits the message");
     require(tm.dir.read(dump_name) == old_bank, "a failed receive leaves the old file as it was");
     require(p.st.message_text.find("No RAM Card") == std::string::npos || kind.memory_byte == k1::external_memory,
             "only a silent external memory is blamed on the RAM card");

@@ -2,10 +2,10 @@
 // What the fuzz targets share: a failed invariant that aborts (libFuzzer
 // and the replay both report it), MIDI input laid out in time, and the
 // user's keys handed over whenever the program waits for them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>

@@ -34,10 +34,9 @@ constexpr int header_right_column = 76;
 
 // Every scroll key, also after the last page and before the first.
 constexpr std::array<uint8_t, 18> scroll_keys = {
-    k1::scan::end,     k1::scan::page_down, k1::scan::page_down, k1::scan::page_down, k1::scan::up,
-    k1::scan::up,      k1::scan::down,      k1::scan::home,      k1::scan::page_up,   k1::scan::page_down,
-    k1::scan::end,     k1::scan::down,      k1::scan::down,      k1::scan::page_up,   k1::scan::page_up,
-    k1::scan::home,    k1::scan::up,        k1::scan::end,
+    k1::scan::end,  k1::scan::page_down, k1::scan::page_down, k1::scan::page_down, k1::scan::up,  k1::scan::up,
+    k1::scan::down, k1::scan::home,      k1::scan::page_up,   k1::scan::page_down, k1::scan::end, k1::scan::down,
+    k1::scan::down, k1::scan::page_up,   k1::scan::page_up,   k1::scan::home,      k1::scan::up,  k1::scan::end,
 };
 
 void check_page(const k1::program& p) {

@@ -54,7 +54,8 @@ bytes k1_answer(k1::emulated_k1& synth, k1::virtual_clock& clock, const bytes& m
   uint8_t buffer[256];
   for (double until = t; until < t + 4.0; until += 0.01) {
     clock.advance_to(until);
-    for (size_t n; (n = synth.receive(clock.now(), buffer, sizeof buffer)) > 0;) out.insert(out.end(), buffer, buffer + n);
+    for (size_t n; (n = synth.receive(clock.now(), buffer, sizeof buffer)) > 0;)
+      out.insert(out.end(), buffer, buffer + n);
   }
   return out;
 }
@@ -468,9 +469,21 @@ void card_link_seeds() {
   }
   write_seed("card_link", "paced_stream_while_sending", paced);
   // A clear in the middle of a burst, and sends with time jumping.
-  const bytes mid = {card_op(burst, 1),  0x40,           0x10,           card_op(poll, 0), card_op(clear, 0),
-                     card_op(send, 31),  card_op(advance, 31), 7,        card_op(send, 2), card_op(status, 0),
-                     card_op(burst, 0),  0x00,           0x00,           card_op(run, 5),  card_op(read, 0)};
+  const bytes mid = {card_op(burst, 1),
+                     0x40,
+                     0x10,
+                     card_op(poll, 0),
+                     card_op(clear, 0),
+                     card_op(send, 31),
+                     card_op(advance, 31),
+                     7,
+                     card_op(send, 2),
+                     card_op(status, 0),
+                     card_op(burst, 0),
+                     0x00,
+                     0x00,
+                     card_op(run, 5),
+                     card_op(read, 0)};
   write_seed("card_link", "clear_mid_burst", mid);
 }
 

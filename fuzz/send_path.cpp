@@ -59,7 +59,6 @@ class recording_link final : public k1::midi_link {
   k1::midi_link& far_;
 };
 
-
 wire recording_link::taken_from(size_t first) const {
   wire w{bytes(sent.begin() + std::ptrdiff_t(first), sent.end()), 0};
   for (size_t i = first + 1; i < times.size(); ++i) {

@@ -33,9 +33,8 @@ constexpr double deadline_slack = 2 * k1::poll_interval;
 const std::string time_out_text = "     Time out Error...           K1 not Responding";
 // Each message with the message box row that shows it.
 const std::map<std::string, int16_t> known_answers = {
-    {"    Write Successful...", 17},    {"    Data Send Error!", 17},
-    {"    K1 is Write Protected", 17},  {"    No RAM Card Installed!", 17},
-    {"   Unknown Error Detected!", 17}, {time_out_text, 18},
+    {"    Write Successful...", 17},     {"    Data Send Error!", 17},       {"    K1 is Write Protected", 17},
+    {"    No RAM Card Installed!", 17},  {"   Unknown Error Detected!", 17}, {time_out_text, 18},
     {"  MIDI Out is looped to In!", 17},
 };
 

@@ -82,8 +82,7 @@ void hand_crashes_to_the_terminal_layer() {
 
 // The library's browser on the same PC, started up to the probe: the
 // interface is looked for when a bank first goes out.
-int run_library_screen(const std::vector<std::string>& link_options,
-                       const std::function<int(k1::program&)>& screen) {
+int run_library_screen(const std::vector<std::string>& link_options, const std::function<int(k1::program&)>& screen) {
   const k1::program_options o = k1::parse_program_options(link_options);
   if (!o.error.empty()) {
     print_error(o.error);

@@ -10,8 +10,8 @@ bool is_option(std::string_view word) { return word.size() > 1 && word.front() =
 bool is_long_option(std::string_view word) { return word.starts_with("--"); }
 
 const option_rule* find_option(const argument_rules& rules, std::string_view name) {
-  const auto it = std::find_if(rules.options.begin(), rules.options.end(),
-                               [&](const option_rule& o) { return o.name == name; });
+  const auto it =
+      std::find_if(rules.options.begin(), rules.options.end(), [&](const option_rule& o) { return o.name == name; });
   return it == rules.options.end() ? nullptr : &*it;
 }
 

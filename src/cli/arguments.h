@@ -52,7 +52,7 @@ struct parsed_arguments {
   std::map<std::string, std::string, std::less<>> options;
   bool help = false;     // -h or --help, which wins over any usage problem
   bool version = false;  // -V or --version, which wins over any but help
-  std::string error;  // the first usage problem, empty when none
+  std::string error;     // the first usage problem, empty when none
 
   // Every value an option was given, in order: `--tag a --tag b`.
   std::vector<std::pair<std::string, std::string>> given;

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "cli/bank_description.h"
-#include "cli/printable_text.h"
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
+#include "cli/printable_text.h"
 #include "cli/slot_argument.h"
 
 namespace k1 {

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "cli/bank_description.h"
-#include "cli/printable_text.h"
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/commands.h"
-#include "platform/text/json_text.h"
+#include "cli/printable_text.h"
 #include "cli/slot_argument.h"
+#include "platform/text/json_text.h"
 
 namespace k1 {
 namespace {

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 const std::string standard_input_place = "(standard input)";
 
 struct file_to_add {
-  std::string shown;     // as the user named it, or as the walk found it
+  std::string shown;  // as the user named it, or as the walk found it
   std::string canonical;
 };
 

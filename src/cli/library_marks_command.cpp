@@ -115,14 +115,17 @@ int run_library_favourite(command_context& c, const parsed_arguments& a) {
 int run_library_unfavourite(command_context& c, const parsed_arguments& a) {
   return set_mark(c, a, "library unfavourite", true, false);
 }
-int run_library_hide(command_context& c, const parsed_arguments& a) { return set_mark(c, a, "library hide", false, true); }
+int run_library_hide(command_context& c, const parsed_arguments& a) {
+  return set_mark(c, a, "library hide", false, true);
+}
 int run_library_unhide(command_context& c, const parsed_arguments& a) {
   return set_mark(c, a, "library unhide", false, false);
 }
 
 std::string category_table_text() {
-  std::string text = "Tags given at add by the words of a name (a word ending in digits counts\n"
-                     "also without them: Str2 is Str):\n\n";
+  std::string text =
+      "Tags given at add by the words of a name (a word ending in digits counts\n"
+      "also without them: Str2 is Str):\n\n";
   for (const category& cat : categories()) {
     std::string line = "  " + std::string(cat.tag);
     line.resize(12, ' ');

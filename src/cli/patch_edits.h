@@ -23,8 +23,7 @@ void set_patch_record(bank_image& image, const patch_place& place, std::span<con
 // A record whose checksum already fails is damaged: an edit would make
 // its checksum right and the K1 take the damage for a sound. A failure
 // "FILE: I:A-3 fails its checksum; nothing DOING" instead.
-void check_record_intact(const bank_image& image, const patch_place& place, const std::string& file,
-                         const char* doing);
+void check_record_intact(const bank_image& image, const patch_place& place, const std::string& file, const char* doing);
 // A Multi record, 76 bytes, rather than a Single one of 88.
 bool is_multi_place(const bank_image& image, const patch_place& place);
 

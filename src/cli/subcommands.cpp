@@ -40,12 +40,14 @@ int run_library_help(command_context& c, const parsed_arguments& a);
 
 // The help of `library tags`, which ends with the table of automatic tags.
 std::string_view tags_help() {
-  static const std::string text = "Prints every tag with the number of patches that have it.\n\n" + category_table_text();
+  static const std::string text =
+      "Prints every tag with the number of patches that have it.\n\n" + category_table_text();
   return text;
 }
 
 // The commands of `k1tonquill library`.
 const std::vector<subcommand>& library_table() {
+  // clang-format off
   static const std::vector<subcommand> all = {
       {"add", "[--recursive] [--no-auto] FILE...", "bank, .syx and .mid files into the library",
        {{"FILE"}, {{.name = "--recursive", .short_name = 'r'}, {"--no-auto"}, library_option}, true},
@@ -172,6 +174,7 @@ const std::vector<subcommand>& library_table() {
        "automatic tags), or the library's own without one.\n",
        exit_status::failed, run_library_help},
   };
+  // clang-format on
   return all;
 }
 
@@ -189,6 +192,7 @@ int run_library_help(command_context& c, const parsed_arguments& a) {
 }
 
 const std::vector<subcommand>& table() {
+  // clang-format off
   static const std::vector<subcommand> all = {
       {"receive",
        "KIND FILE [--force] [--library[=PATH]] [--quiet]",
@@ -565,6 +569,7 @@ const std::vector<subcommand>& table() {
        exit_status::failed,
        run_help},
   };
+  // clang-format on
   return all;
 }
 
@@ -695,29 +700,32 @@ std::string subcommand_help(const subcommand& s, std::string_view parent) {
   std::string text = usage_line(s, parent) + "\n" + std::string(s.help);
   if (takes_slots(s)) {
     text += slot_help;
-    text += "\nExit status: 0 when saved, 1 when a file fails or the patch's checksum\n"
-            "already fails, 2 for a usage error or a slot that does not fit the file.\n";
+    text +=
+        "\nExit status: 0 when saved, 1 when a file fails or the patch's checksum\n"
+        "already fails, 2 for a usage error or a slot that does not fit the file.\n";
   }
   return text;
 }
 
 std::string subcommands_help() {
   std::string text = "\nCommands (each with its own --help; FILE is used exactly as given):\n";
-  text += "  A name differing only in case is another file. '-' is standard input for\n"
-          "  info, diff, import's IN.syx and library add, and standard output for the\n"
-          "  OUT.syx of export and fetch (./- is a file of that name); /dev/stdin and\n"
-          "  /dev/stdout are refused, as every file that is not a regular one.\n";
+  text +=
+      "  A name differing only in case is another file. '-' is standard input for\n"
+      "  info, diff, import's IN.syx and library add, and standard output for the\n"
+      "  OUT.syx of export and fetch (./- is a file of that name); /dev/stdin and\n"
+      "  /dev/stdout are refused, as every file that is not a regular one.\n";
   text += listed(table(), "  ");
-  text += "  KIND, TARGET: single-I, single-i, single-E, single-e, multi,\n"
-          "    multi-external, all, all-external (the receive menu's banks).\n"
-          "  SLOT is [B:]L-N, as I:A-1 or MI:D-8: B one of I i E e MI ME (or M, the\n"
-          "    file's Multi bank), L A-D, N 1-8.\n"
-          "  K1SLOT is a slot of the K1: I: i: E: e: (the Singles of the internal\n"
-          "    memory, of the card), MI: ME: (their Multis), then L-N: i:D-8, MI:A-1.\n"
-          "Commands exit 0 on success, 1 when a file or the K1 fails, 2 for a usage\n"
-          "error; diff exits as diff(1) does: 0 equal, 1 different, 2 for trouble.\n"
-          "Every command takes -h, --help and -V, --version; -f, -q, -j and -r are\n"
-          "--force, --quiet, --json and --recursive where those apply (-fq).\n";
+  text +=
+      "  KIND, TARGET: single-I, single-i, single-E, single-e, multi,\n"
+      "    multi-external, all, all-external (the receive menu's banks).\n"
+      "  SLOT is [B:]L-N, as I:A-1 or MI:D-8: B one of I i E e MI ME (or M, the\n"
+      "    file's Multi bank), L A-D, N 1-8.\n"
+      "  K1SLOT is a slot of the K1: I: i: E: e: (the Singles of the internal\n"
+      "    memory, of the card), MI: ME: (their Multis), then L-N: i:D-8, MI:A-1.\n"
+      "Commands exit 0 on success, 1 when a file or the K1 fails, 2 for a usage\n"
+      "error; diff exits as diff(1) does: 0 equal, 1 different, 2 for trouble.\n"
+      "Every command takes -h, --help and -V, --version; -f, -q, -j and -r are\n"
+      "--force, --quiet, --json and --recursive where those apply (-fq).\n";
   return text;
 }
 

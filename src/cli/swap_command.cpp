@@ -18,7 +18,8 @@ namespace {
 // it): the swap is made in one bank and saved once.
 bool one_file(const file_system& files, const std::string& a, const std::string& b) {
   std::error_code error;
-  const bool same = std::filesystem::equivalent(files.resolve(file_as_given(a)), files.resolve(file_as_given(b)), error);
+  const bool same =
+      std::filesystem::equivalent(files.resolve(file_as_given(a)), files.resolve(file_as_given(b)), error);
   return !error && same;
 }
 

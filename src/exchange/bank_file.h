@@ -21,12 +21,12 @@ constexpr int single_block_bytes = header_size + records_per_block * single_reco
 constexpr int multi_block_bytes = header_size + records_per_block * multi_record_size + 1;    // 2441
 constexpr int single_file_length = single_block_bytes + 1;                                    // 2826
 constexpr int multi_file_length = multi_block_bytes + 1;                                      // 2442
-constexpr int all_data_file_length = 2 * single_block_bytes + multi_block_bytes + 1;         // 8092
+constexpr int all_data_file_length = 2 * single_block_bytes + multi_block_bytes + 1;          // 8092
 constexpr int all_data_threshold = 8000;  // longer files are All Data banks
 
 // Offsets inside an All Data file.
-constexpr int second_block_offset = single_block_bytes;      // 2825
-constexpr int third_block_offset = 2 * single_block_bytes;   // 5650
+constexpr int second_block_offset = single_block_bytes;     // 2825
+constexpr int third_block_offset = 2 * single_block_bytes;  // 5650
 
 constexpr uint8_t internal_memory = 0x00;
 constexpr uint8_t external_memory = 0x01;

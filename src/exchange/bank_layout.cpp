@@ -36,8 +36,8 @@ std::vector<uint8_t> without_real_time(std::span<const uint8_t> file) {
 std::optional<bank_block> block_at(std::span<const uint8_t> bytes, size_t offset) {
   if (offset + header_size > bytes.size()) return std::nullopt;
   const uint8_t* h = bytes.data() + offset;
-  if (h[0] != sysex::start || h[1] != sysex::kawai || h[3] != sysex::function_block_dump ||
-      h[4] != sysex::group || h[5] != sysex::k1_machine || !is_bank_start(h[7])) {
+  if (h[0] != sysex::start || h[1] != sysex::kawai || h[3] != sysex::function_block_dump || h[4] != sysex::group ||
+      h[5] != sysex::k1_machine || !is_bank_start(h[7])) {
     return std::nullopt;
   }
   bank_block block{offset, h[2], h[6], h[7]};
@@ -85,8 +85,7 @@ std::optional<bank_image> read_bank_image(std::span<const uint8_t> file) {
     const std::optional<bank_block> second = block_at(image.bytes, next);
     if (second) {
       const std::optional<bank_block> third = block_at(image.bytes, next + second->length());
-      if (second->bank_start_number != all_data_banks[1] || !third ||
-          third->bank_start_number != all_data_banks[2]) {
+      if (second->bank_start_number != all_data_banks[1] || !third || third->bank_start_number != all_data_banks[2]) {
         return std::nullopt;
       }
       image.blocks.push_back(*second);
@@ -106,9 +105,7 @@ char bank_letter(uint8_t memory_byte, uint8_t bank_start_number) {
   return kind_named_by_header(memory, bank, false)->letter;
 }
 
-std::string slot_name(int index) {
-  return std::string{char('A' + index / 8), '-', char('1' + index % 8)};
-}
+std::string slot_name(int index) { return std::string{char('A' + index / 8), '-', char('1' + index % 8)}; }
 
 std::optional<int> slot_index(std::string_view name) {
   if (name.size() != 3 || name[1] != '-') return std::nullopt;

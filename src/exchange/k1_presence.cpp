@@ -48,12 +48,9 @@ presence_outcome check_k1_presence(mpu_driver& mpu, machine& m) {
 
 k1_message presence_report(presence_outcome outcome) {
   switch (outcome) {
-    case presence_outcome::answered:
-      return {"", 19};
-    case presence_outcome::silent:
-      return {k1_silent_text, 19};
-    case presence_outcome::looped:
-      return {looped_text, 17};
+    case presence_outcome::answered: return {"", 19};
+    case presence_outcome::silent: return {k1_silent_text, 19};
+    case presence_outcome::looped: return {looped_text, 17};
   }
   return {"", 19};
 }

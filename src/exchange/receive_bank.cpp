@@ -44,8 +44,9 @@ dump_ask block_ask(uint8_t channel, uint8_t memory_byte, uint8_t bank_start_numb
 std::vector<uint8_t> bank_file_bytes(const receive_request& request, std::span<const uint8_t> area, size_t length) {
   std::vector<uint8_t> bytes(area.begin(), area.begin() + std::ptrdiff_t(length + 1));
   const std::array<uint8_t, header_size> header = {
-      sysex::start,     sysex::kawai,       request.channel,
-      sysex::function_block_dump, sysex::group, sysex::k1_machine,
+      sysex::start,        sysex::kawai,
+      request.channel,     sysex::function_block_dump,
+      sysex::group,        sysex::k1_machine,
       request.memory_byte, request.all_data ? first_single_bank : request.bank_start_number};
   std::copy(header.begin(), header.end(), bytes.begin());
   return bytes;
@@ -77,9 +78,9 @@ receive_result receive_bank(mpu_driver& mpu, machine& m, const receive_request& 
   // an earlier dump left in it.
   if (request.all_data) std::fill(area.begin(), area.end(), uint8_t(' '));
 
-  const std::vector<uint8_t> banks =
-      request.all_data ? std::vector<uint8_t>(all_data_banks.begin(), all_data_banks.end())
-                       : std::vector<uint8_t>{request.bank_start_number};
+  const std::vector<uint8_t> banks = request.all_data
+                                         ? std::vector<uint8_t>(all_data_banks.begin(), all_data_banks.end())
+                                         : std::vector<uint8_t>{request.bank_start_number};
   message_wait wait(mpu, m);
   std::vector<uint8_t> dump;
   size_t gathered = 0;
@@ -117,23 +118,16 @@ receive_result receive_bank(mpu_driver& mpu, machine& m, const receive_request& 
 
 k1_message receive_report(const receive_result& result) {
   switch (result.outcome) {
-    case receive_outcome::received:
-      return {"", 17};
-    case receive_outcome::no_interface:
-      return {mpu_not_found_text, 17};
+    case receive_outcome::received: return {"", 17};
+    case receive_outcome::no_interface: return {mpu_not_found_text, 17};
     case receive_outcome::silent:
       if (result.memory_byte == external_memory) return {k1_silent_text + no_ram_card_text, 18};
       return {k1_silent_text, 17};
-    case receive_outcome::stalled:
-      return {k1_silent_text, 17};
-    case receive_outcome::looped:
-      return {looped_text, 17};
-    case receive_outcome::not_a_k1_dump:
-      return {not_a_k1_dump_text, 17};
-    case receive_outcome::too_long:
-      return {dump_too_long_text, 17};
-    case receive_outcome::data_lost:
-      return {data_lost_text, 17};
+    case receive_outcome::stalled: return {k1_silent_text, 17};
+    case receive_outcome::looped: return {looped_text, 17};
+    case receive_outcome::not_a_k1_dump: return {not_a_k1_dump_text, 17};
+    case receive_outcome::too_long: return {dump_too_long_text, 17};
+    case receive_outcome::data_lost: return {data_lost_text, 17};
     case receive_outcome::bad_data: {
       std::string slot = slot_name(result.bad_record);
       if (result.all_data) slot = std::string(1, bank_letter(result.memory_byte, result.bad_bank_start)) + ":" + slot;

@@ -24,8 +24,7 @@ const std::string looped_text = "  MIDI Out is looped to In!";
 
 // F0 40 ch ss 00 03 F7, in full: the K1's answer to a block.
 bool is_write_answer(std::span<const uint8_t> m, uint8_t channel) {
-  return m.size() == 7 && m[1] == sysex::kawai && m[2] == channel && m[4] == sysex::group &&
-         m[5] == sysex::k1_machine;
+  return m.size() == 7 && m[1] == sysex::kawai && m[2] == channel && m[4] == sysex::group && m[5] == sysex::k1_machine;
 }
 
 // The K1's answers, matched to the blocks in the order they were sent, and
@@ -197,26 +196,17 @@ send_result send_bank(mpu_driver& mpu, machine& m, const send_request& request) 
 
 k1_message send_report(const send_result& result) {
   switch (result.outcome) {
-    case send_outcome::written:
-      return {"    Write Successful...", 17};
-    case send_outcome::unanswered:
-      return {time_out_text, 18};
-    case send_outcome::looped:
-      return {looped_text, 17};
-    case send_outcome::refused:
-      break;
+    case send_outcome::written: return {"    Write Successful...", 17};
+    case send_outcome::unanswered: return {time_out_text, 18};
+    case send_outcome::looped: return {looped_text, 17};
+    case send_outcome::refused: break;
   }
   switch (result.code) {
-    case write_answer::written:
-      return {"    Write Successful...", 17};
-    case write_answer::data_error:
-      return {"    Data Send Error!", 17};
-    case write_answer::write_protected:
-      return {"    K1 is Write Protected", 17};
-    case write_answer::no_ram_card:
-      return {"    No RAM Card Installed!", 17};
-    default:
-      return {"   Unknown Error Detected!", 17};
+    case write_answer::written: return {"    Write Successful...", 17};
+    case write_answer::data_error: return {"    Data Send Error!", 17};
+    case write_answer::write_protected: return {"    K1 is Write Protected", 17};
+    case write_answer::no_ram_card: return {"    No RAM Card Installed!", 17};
+    default: return {"   Unknown Error Detected!", 17};
   }
 }
 

@@ -37,8 +37,7 @@ std::string broken_text(const syx_broken_block& b) {
       const std::string byte{hex[b.break_byte >> 4], hex[b.break_byte & 0x0F]};
       return what + " is broken off by byte " + byte + " " + at_byte(b.break_at);
     }
-    case syx_break::unended:
-      break;
+    case syx_break::unended: break;
   }
   return what + " has no end: the file ends inside it";
 }
@@ -72,8 +71,9 @@ std::string found_text(const std::vector<syx_block>& blocks) {
 }
 
 void append_block(std::vector<uint8_t>& out, uint8_t memory_byte, const syx_block& block) {
-  const std::array<uint8_t, header_size> header = {sysex::start, sysex::kawai,     0x00,        sysex::function_block_dump,
-                                                   sysex::group, sysex::k1_machine, memory_byte, block.bank_start_number};
+  const std::array<uint8_t, header_size> header = {
+      sysex::start, sysex::kawai,      0x00,        sysex::function_block_dump,
+      sysex::group, sysex::k1_machine, memory_byte, block.bank_start_number};
   out.insert(out.end(), header.begin(), header.end());
   out.insert(out.end(), block.records.begin(), block.records.end());
   out.push_back(sysex::end);

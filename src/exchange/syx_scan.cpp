@@ -14,7 +14,7 @@ constexpr uint8_t highest_channel = 0x0F;
 // What is known of a K1 block dump header from the bytes seen so far:
 // `prefix` holds at most the first header_size bytes of a message.
 bool could_be_k1_block(std::span<const uint8_t> prefix) {
-  static constexpr uint8_t fixed[header_size] = {sysex::start, sysex::kawai, 0, sysex::function_block_dump,
+  static constexpr uint8_t fixed[header_size] = {sysex::start, sysex::kawai,      0, sysex::function_block_dump,
                                                  sysex::group, sysex::k1_machine, 0, 0};
   for (size_t i = 0; i < prefix.size() && i < size_t(header_size); ++i) {
     const uint8_t b = prefix[i];

@@ -31,8 +31,8 @@ struct syx_broken_block {
   uint8_t memory_byte = 0;
   uint8_t bank_start_number = 0;
   syx_break why = syx_break::wrong_length;
-  size_t length = 0;      // bytes from F0 on, real-time bytes left out, its F7 counted
-  size_t break_at = 0;    // file offset of the byte that broke it off
+  size_t length = 0;    // bytes from F0 on, real-time bytes left out, its F7 counted
+  size_t break_at = 0;  // file offset of the byte that broke it off
   uint8_t break_byte = 0;
 };
 

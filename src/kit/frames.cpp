@@ -11,16 +11,8 @@ namespace {
 // Each kind as its corners (top-left, top-right, bottom-left, bottom-right),
 // top edge, bottom edge, sides and the two title marks.
 constexpr std::array<const char*, 10> kind_glyphs = {
-    "         ",
-    "┌┐└┘──│┤├",
-    "╔╗╚╝══║╡╞",
-    "░░░░░░░░░",
-    "▒▒▒▒▒▒▒▒▒",
-    "▓▓▓▓▓▓▓▓▓",
-    "█████████",
-    "■■■■══║╡╞",
-    "╒╕╘╛══│╡╞",
-    "▄▄▀▀▄▀███",
+    "         ", "┌┐└┘──│┤├", "╔╗╚╝══║╡╞", "░░░░░░░░░", "▒▒▒▒▒▒▒▒▒",
+    "▓▓▓▓▓▓▓▓▓", "█████████", "■■■■══║╡╞", "╒╕╘╛══│╡╞", "▄▄▀▀▄▀███",
 };
 
 frame_glyphs glyphs_from(const char* utf8) {

@@ -9,9 +9,7 @@ namespace {
 
 constexpr uint8_t first_printable = 32;
 
-bool typed_character(const key_event& key) {
-  return key.ch >= first_printable && key.ch != delete_character;
-}
+bool typed_character(const key_event& key) { return key.ch >= first_printable && key.ch != delete_character; }
 
 void erase_last(text_screen& screen, int row, int column) {
   screen.place_cursor(row, column);

@@ -17,9 +17,7 @@ struct rect {
   int width() const { return right - left + 1; }
   int height() const { return bottom - top + 1; }
   bool empty() const { return left > right || top > bottom; }
-  bool contains(int row, int column) const {
-    return column >= left && column <= right && row >= top && row <= bottom;
-  }
+  bool contains(int row, int column) const { return column >= left && column <= right && row >= top && row <= bottom; }
   rect inset(int by) const { return {left + by, top + by, right - by, bottom - by}; }
   rect intersect(const rect& o) const {
     return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};

@@ -36,8 +36,8 @@ window_kit::window_kit(machine& m) : m_(m), impl_(std::make_shared<impl>()) {}
 
 void window_kit::init_windows(int16_t) { *impl_ = impl{}; }
 
-void window_kit::get_display_info(int16_t& adapter_kind, int16_t& display_kind, int16_t& columns,
-                                  int16_t& rows, int16_t& video_mode) {
+void window_kit::get_display_info(int16_t& adapter_kind, int16_t& display_kind, int16_t& columns, int16_t& rows,
+                                  int16_t& video_mode) {
   video_mode = int16_t(m_.terminal().video_mode());
   const bool mono = video_mode == monochrome_video_mode;
   adapter_kind = mono ? adapter::monochrome : adapter::vga;
@@ -65,9 +65,7 @@ void window_kit::set_mouse_y_range(int16_t lowest, int16_t highest) {
 void window_kit::show_mouse() { m_.mouse.visible = true; }
 void window_kit::hide_mouse() { m_.mouse.visible = false; }
 
-bool window_kit::is_open(int16_t number) const {
-  return impl::valid_number(number) && impl_->window(number).open;
-}
+bool window_kit::is_open(int16_t number) const { return impl::valid_number(number) && impl_->window(number).open; }
 
 int16_t window_kit::open_window(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t style,
                                 int16_t attribute, const std::string& title, std::span<int16_t> save_area,

@@ -4,8 +4,8 @@
 // windows, mouse confinement and a directory search. Failures are silent:
 // the operation draws nothing and writes a negative code into the handle.
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,8 +51,7 @@ class window_kit {
   explicit window_kit(machine& m);
 
   void init_windows(int16_t mode);
-  void get_display_info(int16_t& adapter, int16_t& display, int16_t& columns, int16_t& rows,
-                        int16_t& video_mode);
+  void get_display_info(int16_t& adapter, int16_t& display, int16_t& columns, int16_t& rows, int16_t& video_mode);
   void set_mono_attributes(int16_t flag);
   // Option 14: column, 15: row of every dialog's top-left corner (0 centres).
   // Returns 0, or bad_option for an option outside 1 to 27.
@@ -65,9 +64,8 @@ class window_kit {
   // Every window operation returns the window number, or on a failure the
   // negative code the kit would write into the caller's handle variable;
   // the screen is then unchanged.
-  int16_t open_window(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t style,
-                      int16_t attribute, const std::string& title, std::span<int16_t> save_area,
-                      int16_t window);
+  int16_t open_window(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t style, int16_t attribute,
+                      const std::string& title, std::span<int16_t> save_area, int16_t window);
   int16_t close_window(int16_t window);
   int16_t drop_window(int16_t window);
   int16_t clear_window(int16_t window);
@@ -83,9 +81,9 @@ class window_kit {
 
   // Returns the chosen button, 1 or 2, after the screen under the box is
   // back. The box is moved onto the screen when the options place it off.
-  int16_t button_dialog(const std::string& first, const std::string& second, int16_t frame_kind,
-                        int16_t attribute, const std::string& message, int16_t message_lines,
-                        int16_t message_width, int16_t button_attribute, std::span<int16_t> save_area);
+  int16_t button_dialog(const std::string& first, const std::string& second, int16_t frame_kind, int16_t attribute,
+                        const std::string& message, int16_t message_lines, int16_t message_width,
+                        int16_t button_attribute, std::span<int16_t> save_area);
 
   // Directory search: status 0 in = first match, 1 = next; out 1 found,
   // -1 no more files, -2 other failure, -3 empty pattern or short entry.

@@ -63,17 +63,10 @@ void print_text(painter& paint, window_record& w, std::string_view text) {
     switch (c) {
       case carriage_return:
       case line_feed:
-      case new_line_mark:
-        start_new_line(paint, w);
-        break;
-      case tab:
-        move_to_next_tab_stop(paint, w);
-        break;
-      case form_feed:
-        clear_interior(paint, w);
-        break;
-      default:
-        put_character(paint, w, uint8_t(c));
+      case new_line_mark: start_new_line(paint, w); break;
+      case tab: move_to_next_tab_stop(paint, w); break;
+      case form_feed: clear_interior(paint, w); break;
+      default: put_character(paint, w, uint8_t(c));
     }
   }
 }

@@ -24,14 +24,14 @@ enum class wrap_mode { immediate = 0, drop = 1 };
 
 struct window_record {
   bool open = false;
-  rect box;       // the rectangle the window was opened with
-  rect covered;   // box plus its shadow: the cells saved under it
+  rect box;      // the rectangle the window was opened with
+  rect covered;  // box plus its shadow: the cells saved under it
   int kind = 0;
   uint8_t attr = 0;
-  rect interior;  // the print area; empty for a frame with nothing inside
+  rect interior;               // the print area; empty for a frame with nothing inside
   std::vector<int16_t> saved;  // cells under `covered`, row by row
-  int print_row = 0;     // interior row, from 0
-  int print_column = 0;  // interior column, from 0
+  int print_row = 0;           // interior row, from 0
+  int print_column = 0;        // interior column, from 0
   wrap_mode wrap = wrap_mode::immediate;
   int pressed_item = 0;  // the menu item a held mouse button went down on
 };

@@ -15,8 +15,8 @@ std::vector<uint8_t> build_bank_bytes(patch_kind kind, const std::vector<std::ve
   if (!std::all_of(records.begin(), records.end(), [&](const auto& r) { return r.size() == record_size; })) return {};
 
   const uint8_t bank = multi ? multi_bank : first_single_bank;
-  std::vector<uint8_t> bytes = {sysex::start,    sysex::kawai,      0x00,           sysex::function_block_dump,
-                                sysex::group,    sysex::k1_machine, internal_memory, bank};
+  std::vector<uint8_t> bytes = {sysex::start,      sysex::kawai,    0x00, sysex::function_block_dump, sysex::group,
+                                sysex::k1_machine, internal_memory, bank};
   for (const std::vector<uint8_t>& record : records) {
     bytes.insert(bytes.end(), record.begin(), record.end());
     bytes.back() = patch_record_checksum(record);

@@ -59,7 +59,8 @@ struct catalogue::statements {
                                      "(SELECT 1 FROM place WHERE patch_id = ?1)")),
         find_tag(db.prepare("SELECT id FROM tag WHERE name = ?1")),
         insert_tag(db.prepare("INSERT INTO tag (name) VALUES (?1)")),
-        insert_patch_tag(db.prepare("INSERT OR IGNORE INTO patch_tag (tag_id, patch_id, automatic) VALUES (?1, ?2, ?3)")),
+        insert_patch_tag(
+            db.prepare("INSERT OR IGNORE INTO patch_tag (tag_id, patch_id, automatic) VALUES (?1, ?2, ?3)")),
         delete_patch_tag(db.prepare("DELETE FROM patch_tag WHERE patch_id = ?1 AND tag_id = "
                                     "(SELECT id FROM tag WHERE name = ?2)")),
         tags_of(db.prepare("SELECT t.name, pt.automatic FROM patch_tag pt JOIN tag t ON t.id = pt.tag_id "
@@ -191,7 +192,8 @@ file_added catalogue::add_file(const std::string& path, const std::vector<patch_
   // One place holds one patch: of two records for one slot, the later.
   std::vector<place_key> unique;
   for (const place_key& p : wanted) {
-    if (!unique.empty() && std::get<0>(unique.back()) == std::get<0>(p) && std::get<1>(unique.back()) == std::get<1>(p)) {
+    if (!unique.empty() && std::get<0>(unique.back()) == std::get<0>(p) &&
+        std::get<1>(unique.back()) == std::get<1>(p)) {
       unique.back() = p;
     } else {
       unique.push_back(p);
@@ -541,8 +543,8 @@ std::string utc_timestamp_now() {
   const year_month_day date{day};
   const hh_mm_ss<seconds> time{now - day};
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ", int(date.year()),
-                unsigned(date.month()), unsigned(date.day()), static_cast<long long>(time.hours().count()),
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ", int(date.year()), unsigned(date.month()),
+                unsigned(date.day()), static_cast<long long>(time.hours().count()),
                 static_cast<long long>(time.minutes().count()), static_cast<long long>(time.seconds().count()));
   return text;
 }

@@ -21,9 +21,9 @@ constexpr const char* k1_place_path = "(K1)";
 // Where a patch was seen: a file (a bank file, a .syx file, or "(K1)"
 // for a patch fetched from the K1 itself) and a slot in the K1's spelling.
 struct patch_place {
-  std::string path;  // absolute, canonical
-  std::string bank;  // I i E e MI ME; M for a Multi of unknown memory
-  std::string slot;  // A-1 .. D-8
+  std::string path;   // absolute, canonical
+  std::string bank;   // I i E e MI ME; M for a Multi of unknown memory
+  std::string slot;   // A-1 .. D-8
   std::string added;  // ISO 8601, UTC
   bool operator==(const patch_place&) const = default;
   // "internal", "external", or empty when not known.
@@ -54,9 +54,9 @@ struct counted_name {
 
 // What adding one file did.
 struct file_added {
-  int patches = 0;      // records the file holds
-  int new_patches = 0;  // of them, not in the catalogue before
-  bool changed = false; // the file's places were new or replaced
+  int patches = 0;       // records the file holds
+  int new_patches = 0;   // of them, not in the catalogue before
+  bool changed = false;  // the file's places were new or replaced
 };
 
 // What taking in a bank did, or why its bytes are no bank to take in.

@@ -38,8 +38,8 @@ uint32_t big_endian_at(const std::array<char, header_length>& h, size_t offset) 
 }
 
 std::string newer_version_text(long long version) {
-  return "is a patch library of a newer version (" + std::to_string(version) +
-         "); this program reads up to version " + std::to_string(current_schema_version());
+  return "is a patch library of a newer version (" + std::to_string(version) + "); this program reads up to version " +
+         std::to_string(current_schema_version());
 }
 
 // Looks at the file as bytes, before SQLite has it: SQLite would take an

@@ -65,8 +65,8 @@ void hash_every_record(sqlite_database& db) {
 
 void find_multi_memories(sqlite_database& db) {
   std::vector<std::pair<long long, std::string>> files;
-  sqlite_statement q = db.prepare(
-      "SELECT DISTINCT f.id, f.path FROM place p JOIN bank_file f ON f.id = p.file_id WHERE p.bank = 'M'");
+  sqlite_statement q =
+      db.prepare("SELECT DISTINCT f.id, f.path FROM place p JOIN bank_file f ON f.id = p.file_id WHERE p.bank = 'M'");
   while (q.step()) files.emplace_back(q.column_integer(0), q.column_text(1));
   q.reset();
   sqlite_statement set = db.prepare("UPDATE place SET bank = ?2 WHERE file_id = ?1 AND bank = 'M'");

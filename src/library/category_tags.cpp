@@ -13,7 +13,8 @@ const std::vector<category>& table() {
       {"organ", {"organ", "org", "orgn", "pipe", "church", "drawbar"}},
       {"strings", {"str", "strs", "string", "strings", "violin", "viola", "cello", "ens", "ensemble"}},
       {"brass", {"brass", "brs", "trumpet", "trp", "tpt", "horn", "horns", "trombone", "tuba"}},
-      {"wind", {"flute", "fl", "oboe", "sax", "clarinet", "clar", "bassoon", "panflute", "piccolo", "recorder", "whistle"}},
+      {"wind",
+       {"flute", "fl", "oboe", "sax", "clarinet", "clar", "bassoon", "panflute", "piccolo", "recorder", "whistle"}},
       {"bass", {"bass", "bs", "fretless", "slap"}},
       {"lead", {"lead", "ld", "solo"}},
       {"pad", {"pad", "pads", "sweep", "warm", "atmos", "atmosphere"}},
@@ -27,9 +28,7 @@ const std::vector<category>& table() {
   return all;
 }
 
-bool is_word_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool is_word_character(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 std::vector<std::string> words_of(std::string_view name) {
   std::vector<std::string> words;
@@ -38,7 +37,8 @@ std::vector<std::string> words_of(std::string_view name) {
     if (word.empty()) return;
     words.push_back(folded_text(word));
     const size_t letters = word.find_last_not_of("0123456789");
-    if (letters != std::string::npos && letters + 1 < word.size()) words.push_back(folded_text(word.substr(0, letters + 1)));
+    if (letters != std::string::npos && letters + 1 < word.size())
+      words.push_back(folded_text(word.substr(0, letters + 1)));
     word.clear();
   };
   for (const char c : name) {

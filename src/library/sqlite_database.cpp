@@ -30,9 +30,7 @@ int flags_for(open_mode mode) {
 busy_wait busy_wait::system(double limit_seconds) {
   busy_wait w;
   w.limit_seconds = limit_seconds;
-  w.now = [] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  };
+  w.now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
   w.sleep_for = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
   return w;
 }

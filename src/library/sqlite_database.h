@@ -15,8 +15,8 @@ namespace k1 {
 // which clock: the system's by default, a virtual one in tests.
 struct busy_wait {
   double limit_seconds = 5.0;
-  std::function<double()> now;             // seconds on any steady scale
-  std::function<void(double)> sleep_for;   // seconds
+  std::function<double()> now;            // seconds on any steady scale
+  std::function<void(double)> sleep_for;  // seconds
   static busy_wait system(double limit_seconds = 5.0);
 };
 

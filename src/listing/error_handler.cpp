@@ -17,20 +17,13 @@ constexpr int test_file = 1;
 const char* table_message(int number) {
   switch (number) {
     case dos_errors::bad_file_name_or_number:
-    case dos_errors::bad_file_name:
-      return "Bad File Name";
-    case dos_errors::device_io_error:
-      return "Device I/O Error";
-    case dos_errors::disk_full:
-      return "Disk Full... No More Space!";
-    case dos_errors::disk_not_ready:
-      return "Disk Not Ready";
-    case dos_errors::disk_media_error:
-      return "Disk-media Failure... Try another disk.";
-    case dos_errors::path_not_found:
-      return "Path Not Found";
-    default:
-      return nullptr;
+    case dos_errors::bad_file_name: return "Bad File Name";
+    case dos_errors::device_io_error: return "Device I/O Error";
+    case dos_errors::disk_full: return "Disk Full... No More Space!";
+    case dos_errors::disk_not_ready: return "Disk Not Ready";
+    case dos_errors::disk_media_error: return "Disk-media Failure... Try another disk.";
+    case dos_errors::path_not_found: return "Path Not Found";
+    default: return nullptr;
   }
 }
 

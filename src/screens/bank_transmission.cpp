@@ -30,7 +30,8 @@ void send_chosen_bank(program& p, const bank_kind& target) {
   program_state& st = p.st;
   st.send_active_flag = false_flag;
   p.kit.clear_window(bottom_window);
-  p.kit.print_centered(bottom_window, 1, sending_attribute, "Sending Data as " + std::string(target.send_label) + "...");
+  p.kit.print_centered(bottom_window, 1, sending_attribute,
+                       "Sending Data as " + std::string(target.send_label) + "...");
 
   const std::optional<bank_image> bank = bank_in_open_file(p);
   if (!bank) {

@@ -31,9 +31,7 @@ std::string shown_name(const program_state& st, int number) {
   return name;
 }
 
-std::string bank_title_line(const std::string& letter) {
-  return cp("║  Single ") + letter + cp(" Bank  ║");
-}
+std::string bank_title_line(const std::string& letter) { return cp("║  Single ") + letter + cp(" Bank  ║"); }
 
 // Rows 8 to 15: four columns of eight names, from name `first` on.
 void draw_name_rows(program& p, int first) {
@@ -61,20 +59,13 @@ void shade_bank_box_area(program& p) {
   write_at(p, 6, bank_box_column, strip);
 }
 
-void draw_file_info_box(program& p, const std::string& file_name, info_box_kind kind,
-                        const std::string& kind_text) {
+void draw_file_info_box(program& p, const std::string& file_name, info_box_kind kind, const std::string& kind_text) {
   const std::string name = last_characters(file_name, info_box_name_width);
   std::string kind_line;
   switch (kind) {
-    case info_box_kind::multi:
-      kind_line = cp("║  Multi - ") + kind_text + cp("  ║");
-      break;
-    case info_box_kind::single:
-      kind_line = cp("║  Single '") + kind_text + cp("' Bank   ║");
-      break;
-    case info_box_kind::all_data:
-      kind_line = cp("║  AllData ") + kind_text + cp("  ║");
-      break;
+    case info_box_kind::multi: kind_line = cp("║  Multi - ") + kind_text + cp("  ║"); break;
+    case info_box_kind::single: kind_line = cp("║  Single '") + kind_text + cp("' Bank   ║"); break;
+    case info_box_kind::all_data: kind_line = cp("║  AllData ") + kind_text + cp("  ║"); break;
   }
   p.m.screen.set_colour(14, 0);
   write_at(p, 2, info_box_column, cp("╔════════════════════╗"));

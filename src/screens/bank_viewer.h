@@ -11,8 +11,7 @@ enum class info_box_kind { single, multi, all_data };
 
 // The file info box at column 55, rows 2 to 5; a name longer than 12
 // characters shows its last 12.
-void draw_file_info_box(program& p, const std::string& file_name, info_box_kind kind,
-                        const std::string& kind_text);
+void draw_file_info_box(program& p, const std::string& file_name, info_box_kind kind, const std::string& kind_text);
 
 // The viewer frame over the file list window's area with names 1 to 32;
 // for an All Data file also the small bank box joined to the frame.

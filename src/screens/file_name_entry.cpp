@@ -67,12 +67,9 @@ bool confirm_overwrite(program& p) {
     const std::string reply =
         ask(p, "  " + p.st.current_file_name + " already exists on file... Overwrite it? (Y/N) ", true);
     switch (overwrite_answer(reply)) {
-      case answer::overwrite:
-        return true;
-      case answer::new_name:
-        return false;
-      case answer::ask_again:
-        break;
+      case answer::overwrite: return true;
+      case answer::new_name: return false;
+      case answer::ask_again: break;
     }
   }
 }

@@ -169,8 +169,8 @@ void show_list(program& p) {
   p.m.screen.set_colour(14, 0);
   st.list_item_count = int16_t(st.last_index + 1);
   p.kit.show_mouse();
-  p.kit.open_window(list_left, list_top, list_right, list_bottom, list_style, list_attribute, "",
-                    st.list_save_area, file_list_window);
+  p.kit.open_window(list_left, list_top, list_right, list_bottom, list_style, list_attribute, "", st.list_save_area,
+                    file_list_window);
   set_resting_colour(p);
   st.list_current_item = 1;
   st.list_status = 1;

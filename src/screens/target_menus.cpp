@@ -99,15 +99,9 @@ constexpr int16_t bar_style = 137, bar_attribute = 49;
 
 void carry_out(program& p, const target_item& item) {
   switch (item.action) {
-    case target_action::send:
-      send_chosen_bank(p, *item.target);
-      break;
-    case target_action::view:
-      view_next_page(p);
-      break;
-    case target_action::quit:
-      quit_flow(p);
-      break;
+    case target_action::send: send_chosen_bank(p, *item.target); break;
+    case target_action::view: view_next_page(p); break;
+    case target_action::quit: quit_flow(p); break;
   }
 }
 

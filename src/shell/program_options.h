@@ -11,8 +11,8 @@ namespace k1 {
 
 struct program_options {
   midi_choice midi = midi_choice::automatic;
-  std::string port;              // with midi_choice::port
-  std::string emulate_options;   // with midi_choice::emulate, as written after "="
+  std::string port;             // with midi_choice::port
+  std::string emulate_options;  // with midi_choice::emulate, as written after "="
   bool list_ports = false;
   bool list_serial_lines = false;  // --list-ports=all
   bool help = false;

@@ -6,8 +6,7 @@ namespace k1 {
 
 void show_message_box(program& p) {
   if (p.st.message_text.empty()) return;
-  p.kit.open_window(4, 15, 33, p.st.message_box_bottom_row, 130, 78, "", p.st.message_save_area,
-                    message_window);
+  p.kit.open_window(4, 15, 33, p.st.message_box_bottom_row, 130, 78, "", p.st.message_save_area, message_window);
   p.kit.set_window_wrap(message_window, 0);
   p.kit.clear_window(message_window);
   p.kit.print_in_window(message_window, p.st.message_text);

@@ -60,9 +60,11 @@ TEST_F(file_names, a_fifo_or_a_directory_named_like_a_bank_fails_at_once) {
   ASSERT_EQ(::mkfifo((dir.path() / "fifo.K1").c_str(), 0600), 0);
   std::filesystem::create_directory(dir.path() / "dir.K1");
   for (const char* name : {"fifo.K1", "dir.K1"}) {
-    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
-             {"info", name}, {"export", name, "out.syx"}, {"import", name, "out.K1"}, {"rename", name, "A-1", "x"},
-             {"send", name, "--emulate"}}) {
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{{"info", name},
+                                                                                       {"export", name, "out.syx"},
+                                                                                       {"import", name, "out.K1"},
+                                                                                       {"rename", name, "A-1", "x"},
+                                                                                       {"send", name, "--emulate"}}) {
       const testing::command_result r = run(words);
       EXPECT_EQ(r.status, 1) << words[0] << " " << name;
       EXPECT_EQ(r.err.rfind(std::string("k1tonquill: ") + name + ": ", 0), 0u) << r.err;

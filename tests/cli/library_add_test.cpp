@@ -100,12 +100,10 @@ TEST_F(adding, a_file_added_again_with_other_contents_replaces_its_places_and_ke
 }
 
 TEST_F(adding, every_block_of_an_all_data_file_is_placed_under_the_bank_the_viewer_names) {
-  const std::string internal =
-      write("ALL.K1", all_data_file_of(0, singles("First", 1), singles("Second", 40),
-                                       named_records("Multi", patch_kind::multi, 80)));
-  const std::string external =
-      write("EXT.K1", all_data_file_of(1, singles("Xfirst", 200), singles("Xsecond", 240),
-                                       named_records("Xmulti", patch_kind::multi, 280)));
+  const std::string internal = write("ALL.K1", all_data_file_of(0, singles("First", 1), singles("Second", 40),
+                                                                named_records("Multi", patch_kind::multi, 80)));
+  const std::string external = write("EXT.K1", all_data_file_of(1, singles("Xfirst", 200), singles("Xsecond", 240),
+                                                                named_records("Xmulti", patch_kind::multi, 280)));
   ASSERT_EQ(run({"add", internal, external}).status, 0);
   catalogue cat(open_catalogue_file(catalogue_path(), catalogue_use::read));
   struct expected_place {
@@ -116,7 +114,7 @@ TEST_F(adding, every_block_of_an_all_data_file_is_placed_under_the_bank_the_view
     patch_kind kind;
   };
   const expected_place cases[] = {
-      {"First 1", internal, "I", "A-1", patch_kind::single},   {"Second 32", internal, "i", "D-8", patch_kind::single},
+      {"First 1", internal, "I", "A-1", patch_kind::single},    {"Second 32", internal, "i", "D-8", patch_kind::single},
       {"Multi 9", internal, "MI", "B-1", patch_kind::multi},    {"Xfirst 8", external, "E", "A-8", patch_kind::single},
       {"Xsecond 17", external, "e", "C-1", patch_kind::single}, {"Xmulti 32", external, "ME", "D-8", patch_kind::multi},
   };
@@ -168,8 +166,8 @@ TEST_F(adding, files_that_are_not_banks_are_skipped_with_a_line_each_and_the_res
   const std::string cut = write("CUT.K1", truncated);
   fs::create_directory(dir.path() / "folder");
 
-  const command_result r = run({"add", text, good, bad, cut, (dir.path() / "missing.K1").string(),
-                                (dir.path() / "folder").string()});
+  const command_result r =
+      run({"add", text, good, bad, cut, (dir.path() / "missing.K1").string(), (dir.path() / "folder").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "2 files read (0 unchanged): 63 patches, 63 new\n");
   EXPECT_EQ(r.err, "k1tonquill: " + (dir.path() / "missing.K1").string() + ": no such file or directory\n" +
@@ -382,8 +380,8 @@ TEST_F(adding, a_syx_file_gives_every_good_patch_of_its_block_dumps_of_either_me
   bytes capture =
       syx_capture_of(all_data_file_of(0, singles("A", 1), singles("B", 40), named_records("M", patch_kind::multi, 7)));
   const std::string two_blocks = write("two.syx", bytes(capture.begin(), capture.begin() + 6 + 2441 + 1 + 2826));
-  const bytes card =
-      syx_capture_of(all_data_file_of(1, singles("C", 80), singles("D", 120), named_records("N", patch_kind::multi, 9)));
+  const bytes card = syx_capture_of(
+      all_data_file_of(1, singles("C", 80), singles("D", 120), named_records("N", patch_kind::multi, 9)));
   bytes both = capture;
   both.insert(both.end(), card.begin(), card.end());
   const std::string six = write("both.syx", both);
@@ -412,8 +410,8 @@ TEST_F(adding, the_one_patch_dumps_of_a_syx_are_placed_at_their_k1_slots) {
   const bytes multi = patch_record("One Split", patch_kind::multi, 6);
   bytes damaged = patch_record("Broken", patch_kind::single, 7);
   damaged.back() ^= 0x01;
-  bytes file = dump(0x00, 33, single);  // i:A-2
-  const bytes m = dump(0x01, 95, multi);  // ME:D-8
+  bytes file = dump(0x00, 33, single);     // i:A-2
+  const bytes m = dump(0x01, 95, multi);   // ME:D-8
   const bytes d = dump(0x01, 0, damaged);  // E:A-1
   file.insert(file.end(), {0xFE});
   file.insert(file.end(), m.begin(), m.end());
@@ -450,7 +448,8 @@ TEST_F(adding, usage_errors_end_with_status_2_before_the_catalogue_is_made) {
       {{"add"}, "k1tonquill: library add: FILE is missing (see k1tonquill library add --help)\n"},
       {{"add", "--deep", "x"}, "k1tonquill: library add: unknown option --deep (see k1tonquill library add --help)\n"},
       {{"frobnicate"}, "k1tonquill: library: unknown library command frobnicate (see k1tonquill library --help)\n"},
-      {{"--library"}, "k1tonquill: library: --library needs the path of a catalogue file (see k1tonquill library --help)\n"},
+      {{"--library"},
+       "k1tonquill: library: --library needs the path of a catalogue file (see k1tonquill library --help)\n"},
   };
   for (const auto& c : cases) {
     const command_result r = run(c.args);

@@ -99,8 +99,10 @@ TEST_F(building, a_wrong_count_mixed_kinds_or_unknown_ids_are_refused_and_nothin
     int status;
     std::string line;
   } cases[] = {
-      {ids(1, 31), 2, "k1tonquill: library build: a bank holds 32 patches, 31 given (see k1tonquill library build --help)\n"},
-      {ids(1, 33), 2, "k1tonquill: library build: a bank holds 32 patches, 33 given (see k1tonquill library build --help)\n"},
+      {ids(1, 31), 2,
+       "k1tonquill: library build: a bank holds 32 patches, 31 given (see k1tonquill library build --help)\n"},
+      {ids(1, 33), 2,
+       "k1tonquill: library build: a bank holds 32 patches, 33 given (see k1tonquill library build --help)\n"},
       {junk, 2, "k1tonquill: library build: \"1x\" is not a patch id (see k1tonquill library build --help)\n"},
       {mixed, 1, "k1tonquill: OUT.K1: the patches are not all of one kind (1 is a single, 40 a multi)\n"},
       {unknown, 1, "k1tonquill: " + catalogue_path() + ": no patch with id 999\n"},

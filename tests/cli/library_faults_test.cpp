@@ -1,11 +1,11 @@
 // What another program or a sudden end does to the catalogue: a run killed
 // half-way leaves it as it was, two writers at once both get their turn,
 // and a lock held past the wait is one line and status 1.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -144,8 +144,10 @@ TEST_F(faults, two_programs_adding_at_once_to_a_catalogue_not_made_yet_both_succ
     write("one/" + std::to_string(i) + ".K1", bank_file_of(0, 0, singles("One" + std::to_string(i), 1000 + 40 * i)));
     write("two/" + std::to_string(i) + ".K1", bank_file_of(0, 0, singles("Two" + std::to_string(i), 5000 + 40 * i)));
   }
-  const pid_t one = spawn_program({"library", "--library", catalogue_path(), "add", "-r", (dir.path() / "one").string()});
-  const pid_t two = spawn_program({"library", "--library", catalogue_path(), "add", "-r", (dir.path() / "two").string()});
+  const pid_t one =
+      spawn_program({"library", "--library", catalogue_path(), "add", "-r", (dir.path() / "one").string()});
+  const pid_t two =
+      spawn_program({"library", "--library", catalogue_path(), "add", "-r", (dir.path() / "two").string()});
   ASSERT_GT(one, 0);
   ASSERT_GT(two, 0);
   int status_one = 0, status_two = 0;

@@ -20,9 +20,8 @@ TEST_F(listing, a_search_finds_a_part_of_a_name_in_any_case_and_lists_by_name) {
 
   const command_result r = run({"list", "--search", "pIaNo"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "     3  single  E.Piano     " + a + " I:A-3\n" +
-                   "     2  single  piano roll  " + a + " I:A-2\n" +
-                   "     1  single  Warm PIANO  " + a + " I:A-1\n");
+  EXPECT_EQ(r.out, "     3  single  E.Piano     " + a + " I:A-3\n" + "     2  single  piano roll  " + a + " I:A-2\n" +
+                       "     1  single  Warm PIANO  " + a + " I:A-1\n");
   // Every word of the text, in any order, anywhere in the name; blanks
   // (and so the name's padding) never match.
   const command_result words = run({"list", "--search=ROLL  pia "});
@@ -37,15 +36,14 @@ TEST_F(listing, the_kind_filter_keeps_singles_or_multis) {
   const std::string m = write("M.K1", bank_file_of(0, 0x40, named_records("Same", patch_kind::multi, 1)));
   ASSERT_EQ(run({"add", s, m}).status, 0);
   const command_result multis = run({"list", "--kind", "multi", "--search", "same 3"});
-  EXPECT_EQ(multis.out, "    45  multi   Same 13     " + m + " MI:B-5\n" +
-                        "    55  multi   Same 23     " + m + " MI:C-7\n" +
-                        "    35  multi   Same 3      " + m + " MI:A-3\n" +
-                        "    62  multi   Same 30     " + m + " MI:D-6\n" +
-                        "    63  multi   Same 31     " + m + " MI:D-7\n" +
-                        "    64  multi   Same 32     " + m + " MI:D-8\n");
+  EXPECT_EQ(multis.out, "    45  multi   Same 13     " + m + " MI:B-5\n" + "    55  multi   Same 23     " + m +
+                            " MI:C-7\n" + "    35  multi   Same 3      " + m + " MI:A-3\n" +
+                            "    62  multi   Same 30     " + m + " MI:D-6\n" + "    63  multi   Same 31     " + m +
+                            " MI:D-7\n" + "    64  multi   Same 32     " + m + " MI:D-8\n");
   const command_result bad = run({"list", "--kind", "all"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err, "k1tonquill: library list: --kind is single or multi, not all (see k1tonquill library list --help)\n");
+  EXPECT_EQ(bad.err,
+            "k1tonquill: library list: --kind is single or multi, not all (see k1tonquill library list --help)\n");
 }
 
 TEST_F(listing, json_is_an_array_of_patches_with_their_places_names_without_trailing_blanks) {
@@ -60,11 +58,16 @@ TEST_F(listing, json_is_an_array_of_patches_with_their_places_names_without_trai
   const command_result r = run({"list", "--json", "--search", "quote"});
   EXPECT_EQ(r.status, 0);
   const std::string escaped_a = std::string(a).replace(a.find("\"odd\""), 5, "\\\"odd\\\"");
-  EXPECT_EQ(r.out, "[\n{\"id\":6,\"name\":\"Quote\\\"Me\",\"kind\":\"single\",\"places\":["
-                   "{\"path\":\"" + escaped_a + "\",\"bank\":\"I\",\"slot\":\"A-6\",\"added\":\"2024-05-01T10:00:00Z\","
-                   "\"memory\":\"internal\"},"
-                   "{\"path\":\"" + b + "\",\"bank\":\"e\",\"slot\":\"D-8\",\"added\":\"2024-05-01T10:00:00Z\","
-                   "\"memory\":\"external\"}],\"tags\":[],\"favourite\":false,\"hidden\":false}\n]\n");
+  EXPECT_EQ(r.out,
+            "[\n{\"id\":6,\"name\":\"Quote\\\"Me\",\"kind\":\"single\",\"places\":["
+            "{\"path\":\"" +
+                escaped_a +
+                "\",\"bank\":\"I\",\"slot\":\"A-6\",\"added\":\"2024-05-01T10:00:00Z\","
+                "\"memory\":\"internal\"},"
+                "{\"path\":\"" +
+                b +
+                "\",\"bank\":\"e\",\"slot\":\"D-8\",\"added\":\"2024-05-01T10:00:00Z\","
+                "\"memory\":\"external\"}],\"tags\":[],\"favourite\":false,\"hidden\":false}\n]\n");
   const command_result two = run({"list", "--json", "--search", "pad 1"});
   EXPECT_EQ(std::count(two.out.begin(), two.out.end(), '\n'), 2 + 13)
       << "Pad 1, Pad 10 to Pad 19, Pad 21, Pad 31 and the brackets";
@@ -105,7 +108,8 @@ TEST_F(listing, control_bytes_are_question_marks_in_a_line_and_escaped_in_json) 
             "[\n{\"id\":1,\"name\":\"Bell\\u0007\\u001b[2J\",\"kind\":\"single\",\"places\":["
             "{\"path\":\"" +
                 (dir.path() / "dir\\u001b]0;x\\u0007/A.K1").string() +
-                "\",\"bank\":\"I\",\"slot\":\"A-1\",\"added\":\"2024-05-01T10:00:00Z\",\"memory\":\"internal\"}],\"tags\":[\"bell\"],\"favourite\":false,\"hidden\":false}\n]\n");
+                "\",\"bank\":\"I\",\"slot\":\"A-1\",\"added\":\"2024-05-01T10:00:00Z\",\"memory\":\"internal\"}],"
+                "\"tags\":[\"bell\"],\"favourite\":false,\"hidden\":false}\n]\n");
   // The same name as `info --json` writes it.
   const command_result info = run_tool(context(), {"info", "--json", a});
   EXPECT_NE(info.out.find("\"name\":\"Bell\\u0007\\u001b[2J\""), std::string::npos) << info.out;

@@ -18,13 +18,25 @@ TEST(category_tags, whole_words_of_a_name_give_the_tags_of_the_table) {
     std::vector<std::string> tags;
   };
   const name_case cases[] = {
-      {"Str Ens 2", {"strings"}},  {"STRINGS", {"strings"}},     {"Flute+Oboe", {"wind"}},
-      {"Alto Sax", {"wind"}},      {"E.Piano 3", {"piano"}},     {"Fat Bass", {"bass"}},
-      {"Syn Lead", {"lead", "synth"}}, {"Sweep Pad", {"pad"}},   {"Choir", {"voice"}},
-      {"Bells", {"bell"}},         {"Harp", {"pluck"}},          {"Drums", {"drum"}},
-      {"Zap FX", {"fx"}},          {"Brass2", {"brass"}},        {"Organ", {"organ"}},
+      {"Str Ens 2", {"strings"}},
+      {"STRINGS", {"strings"}},
+      {"Flute+Oboe", {"wind"}},
+      {"Alto Sax", {"wind"}},
+      {"E.Piano 3", {"piano"}},
+      {"Fat Bass", {"bass"}},
+      {"Syn Lead", {"lead", "synth"}},
+      {"Sweep Pad", {"pad"}},
+      {"Choir", {"voice"}},
+      {"Bells", {"bell"}},
+      {"Harp", {"pluck"}},
+      {"Drums", {"drum"}},
+      {"Zap FX", {"fx"}},
+      {"Brass2", {"brass"}},
+      {"Organ", {"organ"}},
       // Parts of words give nothing: a bassoon is no bass, "Padded" no pad.
-      {"Padded", {}},              {"Strange", {}},              {"Bassoon", {"wind"}},
+      {"Padded", {}},
+      {"Strange", {}},
+      {"Bassoon", {"wind"}},
       {"", {}},
   };
   for (const name_case& c : cases) EXPECT_EQ(category_tags_of(c.name), c.tags) << c.name;
@@ -79,7 +91,8 @@ TEST_F(marks, hidden_patches_are_left_out_of_list_unless_all_and_remove_takes_a_
   EXPECT_EQ(run({"hide", "2", "3"}).out, "2 patches hidden\n");
   const command_result json = run({"list", "--json", "--all"});
   size_t hidden = 0;
-  for (size_t at = json.out.find("\"hidden\":true"); at != std::string::npos; at = json.out.find("\"hidden\":true", at + 1))
+  for (size_t at = json.out.find("\"hidden\":true"); at != std::string::npos;
+       at = json.out.find("\"hidden\":true", at + 1))
     ++hidden;
   EXPECT_EQ(hidden, 2u) << json.out;
   const command_result shown = run({"list", "--search", "keys 2"});
@@ -96,10 +109,9 @@ TEST_F(marks, hidden_patches_are_left_out_of_list_unless_all_and_remove_takes_a_
   // A group keeps its order, a patch twice, and loses a removed patch.
   EXPECT_EQ(run({"group", "set", "7", "1", "7"}).out, "group set: 3 patches\n");
   EXPECT_EQ(run({"group", "set", "--append", "4"}).out, "group set: 4 patches\n");
-  EXPECT_EQ(run({"list", "--group", "set"}).out, "     7  single  Keys 7      " + a + " I:A-7\n" +
-                                                     "     1  single  Keys 1      " + a + " I:A-1\n" +
-                                                     "     7  single  Keys 7      " + a + " I:A-7\n" +
-                                                     "     4  single  Keys 4      " + a + " I:A-4\n");
+  EXPECT_EQ(run({"list", "--group", "set"}).out,
+            "     7  single  Keys 7      " + a + " I:A-7\n" + "     1  single  Keys 1      " + a + " I:A-1\n" +
+                "     7  single  Keys 7      " + a + " I:A-7\n" + "     4  single  Keys 4      " + a + " I:A-4\n");
   ASSERT_EQ(run({"tag", "mine", "7", "4"}).status, 0);
   ASSERT_EQ(run({"remove", "7"}).status, 0);
   EXPECT_EQ(run({"groups"}).out, "     2  set\n");

@@ -154,7 +154,8 @@ TEST_F(patch_commands, copy_puts_the_source_record_over_exactly_one_record_of_th
   const bytes after = read("bank.k1");
   const size_t source = record_offset_in_file(1, 12, single_record_size);
   const size_t target = record_offset_in_file(0, 31, single_record_size);
-  EXPECT_TRUE(std::equal(from.begin() + std::ptrdiff_t(source), from.begin() + std::ptrdiff_t(source) + single_record_size,
+  EXPECT_TRUE(std::equal(from.begin() + std::ptrdiff_t(source),
+                         from.begin() + std::ptrdiff_t(source) + single_record_size,
                          after.begin() + std::ptrdiff_t(target)));
   for (const size_t offset : differing_offsets(to, after)) {
     EXPECT_TRUE(offset >= target && offset < target + single_record_size) << offset;

@@ -14,8 +14,8 @@ namespace k1::testing {
 constexpr const char* closed_pipe = "|";
 
 struct program_result {
-  int status = -1;         // the exit status; -1 when it did not exit
-  int killed_by = 0;       // the signal that ended it, 0 when it exited
+  int status = -1;    // the exit status; -1 when it did not exit
+  int killed_by = 0;  // the signal that ended it, 0 when it exited
   std::string out;
   std::string err;
 };

@@ -3,8 +3,8 @@
 // signals that end a run.
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -46,9 +46,13 @@ TEST_F(program_test, a_subcommand_is_only_the_first_argument_exactly_in_lower_ca
   EXPECT_EQ(lines_of(info.out).at(0), "bank.k1: Single bank I, internal memory");
   EXPECT_EQ(info.err, "");
   // Every other first word is the full screen's, which has no terminal here.
-  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
-           {"INFO", "bank.k1"}, {"Info", "bank.k1"}, {"S", "bank.k1"}, {"s", "bank.k1"}, {"SEND", "bank.k1"},
-           {"--emulate", "info", "bank.k1"}, {"bank.k1", "info"}}) {
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{{"INFO", "bank.k1"},
+                                                                                     {"Info", "bank.k1"},
+                                                                                     {"S", "bank.k1"},
+                                                                                     {"s", "bank.k1"},
+                                                                                     {"SEND", "bank.k1"},
+                                                                                     {"--emulate", "info", "bank.k1"},
+                                                                                     {"bank.k1", "info"}}) {
     const program_result r = run_program(dir.path(), words);
     EXPECT_EQ(r.status, 1) << words[0];
     EXPECT_EQ(r.out, "") << words[0];

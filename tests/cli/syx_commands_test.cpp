@@ -136,8 +136,14 @@ TEST_F(syx_commands, import_takes_three_blocks_out_of_order_among_active_sensing
   const bytes roland = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
   bytes multi = factory_block(0, 0x40, 0x02);
   multi.insert(multi.begin() + 700, 0xFE);
-  write("other tool.syx", join({{0xFE}, roland, multi, {0xFE, 0xFE}, factory_block(0, 0x20, 0x02), {0xF8},
-                                factory_block(0, 0x00, 0x02), {0xFE}}));
+  write("other tool.syx", join({{0xFE},
+                                roland,
+                                multi,
+                                {0xFE, 0xFE},
+                                factory_block(0, 0x20, 0x02),
+                                {0xF8},
+                                factory_block(0, 0x00, 0x02),
+                                {0xFE}}));
   const testing::command_result r = run({"import", "other tool.syx", "All Data.K1"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -227,9 +233,8 @@ TEST_F(syx_commands, export_names_a_damaged_record_rather_than_pass_it_on) {
 TEST_F(syx_commands, a_failed_save_leaves_no_file_and_no_temporary_file) {
   write("in.syx", factory_block(0, 0x00));
   write("bank.k1", factory_bank_file(0, 0x00));
-  files.set_fault_hook([](const std::string& operation, const std::filesystem::path&) {
-    return operation == "write" ? ENOSPC : 0;
-  });
+  files.set_fault_hook(
+      [](const std::string& operation, const std::filesystem::path&) { return operation == "write" ? ENOSPC : 0; });
   const testing::command_result imported = run({"import", "in.syx", "new.k1"});
   EXPECT_EQ(imported.status, 1);
   EXPECT_EQ(imported.err, "k1tonquill: new.k1: not saved: Disk Full\n");

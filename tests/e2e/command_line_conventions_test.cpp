@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "program_run.h"
 #include "cli/subcommands.h"
+#include "program_run.h"
 #include "shell/program_options.h"
 #include "tmux_session.h"
 
@@ -29,10 +29,10 @@ TEST(command_line_conventions, help_and_version_in_short_and_long_form_print_on_
     std::string printed;
   };
   const std::string help = usage_text(subcommands_help());
-  for (const informational& c : {informational{{"-h"}, help}, informational{{"--help"}, help},
-                                 informational{{"--emulate", "-h"}, help}, informational{{"S", "A.K1", "-h"}, help},
-                                 informational{{"-V"}, version_text()}, informational{{"--version"}, version_text()},
-                                 informational{{"--midi", "hw:97,0,0", "-V"}, version_text()}}) {
+  for (const informational& c :
+       {informational{{"-h"}, help}, informational{{"--help"}, help}, informational{{"--emulate", "-h"}, help},
+        informational{{"S", "A.K1", "-h"}, help}, informational{{"-V"}, version_text()},
+        informational{{"--version"}, version_text()}, informational{{"--midi", "hw:97,0,0", "-V"}, version_text()}}) {
     const finished_run r = run_program(c.arguments);
     EXPECT_EQ(r.status, 0) << shown(c.arguments);
     EXPECT_EQ(r.out, c.printed) << shown(c.arguments);
@@ -46,16 +46,15 @@ TEST(command_line_conventions, usage_errors_and_unopenable_ports_give_one_line_o
     std::vector<std::string> env;
     std::string names;
   };
-  for (const refused& c : {refused{{"--frobnicate"}, {}, "unknown option --frobnicate"},
-                           refused{{"-x"}, {}, "unknown option -x"},
-                           refused{{"S", "-q", "A.K1"}, {}, "unknown option -q"},
-                           refused{{"--midi"}, {}, "--midi needs a port name"},
-                           refused{{"--list-ports=some"}, {}, "unknown option --list-ports=some"},
-                           refused{{"--emulate", "--midi", "hw:1,0,0"}, {}, "only one of --midi and --emulate"},
-                           refused{{"--emulate=loud"}, {}, "bad emulation options \"loud\""},
-                           refused{{"--midi", "/nonexistent-k1-dir/port"}, {}, "/nonexistent-k1-dir/port"},
-                           refused{{"--midi", "hw:97,0,0"}, {}, "hw:97,0,0"},
-                           refused{{}, {"K1TONQUILL_MIDI=/nonexistent-k1-dir/env-port"}, "env-port"}}) {
+  for (const refused& c :
+       {refused{{"--frobnicate"}, {}, "unknown option --frobnicate"}, refused{{"-x"}, {}, "unknown option -x"},
+        refused{{"S", "-q", "A.K1"}, {}, "unknown option -q"}, refused{{"--midi"}, {}, "--midi needs a port name"},
+        refused{{"--list-ports=some"}, {}, "unknown option --list-ports=some"},
+        refused{{"--emulate", "--midi", "hw:1,0,0"}, {}, "only one of --midi and --emulate"},
+        refused{{"--emulate=loud"}, {}, "bad emulation options \"loud\""},
+        refused{{"--midi", "/nonexistent-k1-dir/port"}, {}, "/nonexistent-k1-dir/port"},
+        refused{{"--midi", "hw:97,0,0"}, {}, "hw:97,0,0"},
+        refused{{}, {"K1TONQUILL_MIDI=/nonexistent-k1-dir/env-port"}, "env-port"}}) {
     const finished_run r = run_program(c.arguments, c.env);
     EXPECT_EQ(r.status, 2) << shown(c.arguments) << "\n" << r.err;
     EXPECT_EQ(r.out, "") << shown(c.arguments);

@@ -79,8 +79,7 @@ TEST_F(directory_listing, an_empty_filespec_lists_everything_and_the_keypad_keys
     int top;
   };
   const step steps[] = {
-      {"NPage", 11}, {"NPage", 21}, {"Down", 22}, {"Up", 21},
-      {"PPage", 11}, {"End", kept - 9}, {"Home", 1},
+      {"NPage", 11}, {"NPage", 21}, {"Down", 22}, {"Up", 21}, {"PPage", 11}, {"End", kept - 9}, {"Home", 1},
   };
   for (const step& s : steps) {
     press({s.key});

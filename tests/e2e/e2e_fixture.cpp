@@ -95,8 +95,8 @@ void e2e_test::start_command(const std::string& command) {
   return ::testing::AssertionFailure() << "\"" << text << "\" stayed; the screen:\n" << session_->screen_text();
 }
 
-::testing::AssertionResult e2e_test::screen_becomes(
-    const std::function<bool(const std::vector<std::string>&)>& test, const std::string& what) {
+::testing::AssertionResult e2e_test::screen_becomes(const std::function<bool(const std::vector<std::string>&)>& test,
+                                                    const std::string& what) {
   if (session_->wait_until(test)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the screen never showed " << what << ":\n" << session_->screen_text();
 }
@@ -140,7 +140,8 @@ void e2e_test::exit_through_dialog() {
 
 ::testing::AssertionResult e2e_test::ended_with(int status) {
   const std::optional<int> ended = session_->wait_exit();
-  if (!ended) return ::testing::AssertionFailure() << "the program did not end; the screen:\n" << session_->screen_text();
+  if (!ended)
+    return ::testing::AssertionFailure() << "the program did not end; the screen:\n" << session_->screen_text();
   if (*ended != status) return ::testing::AssertionFailure() << "exit status " << *ended << ", not " << status;
   const std::vector<std::string> mode = words_of(session_->terminal_mode_after_exit());
   for (const char* w : {"icanon", "echo", "icrnl", "isig"}) {

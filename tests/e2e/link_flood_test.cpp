@@ -138,11 +138,10 @@ TEST_P(endless_link, start_up_comes_to_the_main_menu_and_the_program_still_ends)
   ASSERT_TRUE(ended_with(128 + w.signal_number));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    whatever_the_link_does, endless_link,
-    ::testing::Values(way_out{"sigterm", SIGTERM, false}, way_out{"sighup", SIGHUP, false},
-                      way_out{"ctrl_c", SIGINT, true}),
-    [](const ::testing::TestParamInfo<way_out>& w) { return std::string(w.param.title); });
+INSTANTIATE_TEST_SUITE_P(whatever_the_link_does, endless_link,
+                         ::testing::Values(way_out{"sigterm", SIGTERM, false}, way_out{"sighup", SIGHUP, false},
+                                           way_out{"ctrl_c", SIGINT, true}),
+                         [](const ::testing::TestParamInfo<way_out>& w) { return std::string(w.param.title); });
 
 }  // namespace
 }  // namespace k1::testing

@@ -28,17 +28,17 @@ std::string x10(int button, int column, int row) {
   return std::string("\033[M") + char(32 + button) + char(32 + column) + char(32 + row);
 }
 
-const mouse_form sgr_form{
-    "xterm_sgr", "xterm-256color", [](int c, int r) { return sgr(0, c, r, 'M'); },
-    [](int c, int r) { return sgr(0, c, r, 'm'); }, [](int c, int r) { return sgr(35, c, r, 'M'); }};
+const mouse_form sgr_form{"xterm_sgr", "xterm-256color", [](int c, int r) { return sgr(0, c, r, 'M'); },
+                          [](int c, int r) { return sgr(0, c, r, 'm'); },
+                          [](int c, int r) { return sgr(35, c, r, 'M'); }};
 const mouse_form x10_form{"x10", "screen", [](int c, int r) { return x10(0, c, r); },
                           [](int c, int r) { return x10(3, c, r); }, [](int c, int r) { return x10(35, c, r); }};
 // Terminals that do not know the form curses asks for (or emulators
 // forwarding another terminal's reports) send the other one; these used to
 // arrive as Escape and characters, and the Escape's exit dialog took the
 // blank that followed as " Exit ".
-const mouse_form x10_under_xterm_form{"x10_under_xterm_256color", "xterm-256color", x10_form.press,
-                                      x10_form.release, x10_form.motion};
+const mouse_form x10_under_xterm_form{"x10_under_xterm_256color", "xterm-256color", x10_form.press, x10_form.release,
+                                      x10_form.motion};
 const mouse_form sgr_under_tmux_form{"sgr_under_tmux_256color", "tmux-256color", sgr_form.press, sgr_form.release,
                                      sgr_form.motion};
 
@@ -113,35 +113,33 @@ struct malformed_reports {
 
 void PrintTo(const malformed_reports& m, std::ostream* os) { *os << m.name; }
 
-const malformed_reports bad_x10{
-    "x10_under_xterm_256color",
-    "xterm-256color",
-    {
-        "\033[M",                         // cut short after its introducer
-        x10(0, 33, 23).substr(0, 5),      // cut short before its row
-        x10(0, 0, 23),                    // column 0
-        x10(0, 33, 0),                    // row 0
-        x10(0, 90, 23) + x10(3, 90, 23),  // right of the 80 columns
-        x10(0, 33, 30) + x10(3, 33, 30),  // below the 25 rows
-    }};
-const malformed_reports bad_sgr{
-    "sgr_under_tmux_256color",
-    "tmux-256color",
-    {
-        "\033[<",
-        "\033[<0;33;2",
-        "\033[<0;;23M\033[<0;;23m",
-        "\033[<0;33M\033[<0;33m",
-        "\033[<0;33;23;1M\033[<0;33;23;1m",
-        "\033[<0;33;99999999999999999999M\033[<0;33;99999999999999999999m",
-        "\033[<0;0;23M\033[<0;0;23m",
-        "\033[<0;90;23M\033[<0;90;23m",
-        "\033[<0;33;30M\033[<0;33;30m",
-        "\033[<0;3x3;23M\033[<0;3x3;23m",
-        "\033[<0;-33;23M\033[<0;-33;23m",
-        "\033[<0;33;23X",
-        "\033[<999;33;23M\033[<999;33;23m",
-    }};
+const malformed_reports bad_x10{"x10_under_xterm_256color",
+                                "xterm-256color",
+                                {
+                                    "\033[M",                         // cut short after its introducer
+                                    x10(0, 33, 23).substr(0, 5),      // cut short before its row
+                                    x10(0, 0, 23),                    // column 0
+                                    x10(0, 33, 0),                    // row 0
+                                    x10(0, 90, 23) + x10(3, 90, 23),  // right of the 80 columns
+                                    x10(0, 33, 30) + x10(3, 33, 30),  // below the 25 rows
+                                }};
+const malformed_reports bad_sgr{"sgr_under_tmux_256color",
+                                "tmux-256color",
+                                {
+                                    "\033[<",
+                                    "\033[<0;33;2",
+                                    "\033[<0;;23M\033[<0;;23m",
+                                    "\033[<0;33M\033[<0;33m",
+                                    "\033[<0;33;23;1M\033[<0;33;23;1m",
+                                    "\033[<0;33;99999999999999999999M\033[<0;33;99999999999999999999m",
+                                    "\033[<0;0;23M\033[<0;0;23m",
+                                    "\033[<0;90;23M\033[<0;90;23m",
+                                    "\033[<0;33;30M\033[<0;33;30m",
+                                    "\033[<0;3x3;23M\033[<0;3x3;23m",
+                                    "\033[<0;-33;23M\033[<0;-33;23m",
+                                    "\033[<0;33;23X",
+                                    "\033[<999;33;23M\033[<999;33;23m",
+                                }};
 
 class malformed_mouse : public e2e_test, public ::testing::WithParamInterface<malformed_reports> {};
 

@@ -50,10 +50,10 @@ TEST_P(receiving, saves_the_dump_under_the_typed_name_with_the_kind_in_its_heade
 
 INSTANTIATE_TEST_SUITE_P(
     each_kind, receiving,
-    ::testing::Values(received_bank{"all_data", all_data_internal, "every", "every.K1", 8092, 0x00, 0x00,
-                                    {0x00, 0x20, 0x40}},
-                      received_bank{"single", single_i_external, "cardhalf2", "cardhal.K1", 2826, 0x01, 0x20, {0x20}},
-                      received_bank{"multi", multi_internal, "MULTI.SYX", "MULTI.SYX", 2442, 0x00, 0x40, {0x40}}),
+    ::testing::Values(
+        received_bank{"all_data", all_data_internal, "every", "every.K1", 8092, 0x00, 0x00, {0x00, 0x20, 0x40}},
+        received_bank{"single", single_i_external, "cardhalf2", "cardhal.K1", 2826, 0x01, 0x20, {0x20}},
+        received_bank{"multi", multi_internal, "MULTI.SYX", "MULTI.SYX", 2442, 0x00, 0x40, {0x40}}),
     [](const ::testing::TestParamInfo<received_bank>& kind) { return std::string(kind.param.title); });
 
 }  // namespace

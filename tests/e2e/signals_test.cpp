@@ -163,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
     as_it_was_started, started_ignoring,
     ::testing::Values(ignored_at_start{"sigusr1", "trap '' USR1", {SIGUSR1}},
                       ignored_at_start{"sighup_as_under_nohup", "trap '' HUP", {SIGHUP}},
-                      ignored_at_start{"sigint_and_sigquit_as_in_a_background_job", "trap '' INT QUIT",
-                                       {SIGINT, SIGQUIT}},
+                      ignored_at_start{
+                          "sigint_and_sigquit_as_in_a_background_job", "trap '' INT QUIT", {SIGINT, SIGQUIT}},
                       ignored_at_start{"sigterm", "trap '' TERM", {SIGTERM}}),
     [](const ::testing::TestParamInfo<ignored_at_start>& e) { return std::string(e.param.title); });
 

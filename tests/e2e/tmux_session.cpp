@@ -27,7 +27,6 @@ std::string run_capture(const std::string& command) {
   return out;
 }
 
-
 std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p);
   std::stringstream ss;
@@ -69,13 +68,15 @@ tmux_session::tmux_session(const std::string& command, const std::filesystem::pa
   // The wrapper records the program's pid, its exit status and the
   // terminal's mode after it (each file moved into place whole, so a
   // reader never sees half of one), then keeps the pane open for reading.
-  const std::string inner = "echo $$ > " + shell_quoted(state + "/pid.part") + "; mv " + shell_quoted(state + "/pid.part") + " " +
-                            shell_quoted(state + "/pid") + "; exec " + command;
-  const std::string wrapper = "cd " + shell_quoted(directory.string()) + " && sh -c " + shell_quoted(inner) + "; echo $? > " +
-                              shell_quoted(state + "/status") + "; stty -a > " + shell_quoted(state + "/stty.part") +
-                              " 2>&1; mv " + shell_quoted(state + "/stty.part") + " " + shell_quoted(state + "/stty") +
-                              "; sleep 600";
-  tmux("-f /dev/null new-session -d -x 80 -y 25 -s main " + shell_quoted("env LANG=C.UTF-8 sh -c " + shell_quoted(wrapper)));
+  const std::string inner = "echo $$ > " + shell_quoted(state + "/pid.part") + "; mv " +
+                            shell_quoted(state + "/pid.part") + " " + shell_quoted(state + "/pid") + "; exec " +
+                            command;
+  const std::string wrapper = "cd " + shell_quoted(directory.string()) + " && sh -c " + shell_quoted(inner) +
+                              "; echo $? > " + shell_quoted(state + "/status") + "; stty -a > " +
+                              shell_quoted(state + "/stty.part") + " 2>&1; mv " + shell_quoted(state + "/stty.part") +
+                              " " + shell_quoted(state + "/stty") + "; sleep 600";
+  tmux("-f /dev/null new-session -d -x 80 -y 25 -s main " +
+       shell_quoted("env LANG=C.UTF-8 sh -c " + shell_quoted(wrapper)));
   tmux("set-option -g escape-time 5");
 }
 
@@ -154,8 +155,7 @@ bool tmux_session::wait_gone(const std::string& text, double seconds) const {
   });
 }
 
-bool tmux_session::wait_until(const std::function<bool(const std::vector<std::string>&)>& test,
-                              double seconds) const {
+bool tmux_session::wait_until(const std::function<bool(const std::vector<std::string>&)>& test, double seconds) const {
   return poll_until(seconds, [&] { return test(screen()); });
 }
 

@@ -44,6 +44,7 @@ TEST_P(bank_layout_cases, reads_exactly_one_bank) {
   }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     files, bank_layout_cases,
     ::testing::Values(
@@ -101,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char c : std::string(param.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
+// clang-format on
 
 TEST(bank_layout, leaves_out_real_time_bytes_inside_blocks_but_keeps_the_trailing_byte) {
   bytes file = join({k1_block(0, 0x00, 4), {0xFE}});

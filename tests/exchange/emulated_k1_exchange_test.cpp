@@ -51,7 +51,8 @@ struct k1_bench {
   void send(const std::string& name, int16_t memory, int16_t bank) {
     const std::optional<bank_image> image = read_bank_image(tm.dir.read(name));
     ASSERT_TRUE(image.has_value()) << name;
-    const send_result sent = send_bank(p.mpu, p.m, bank_send_request(*image, send_target{uint8_t(memory), uint8_t(bank)}));
+    const send_result sent =
+        send_bank(p.mpu, p.m, bank_send_request(*image, send_target{uint8_t(memory), uint8_t(bank)}));
     p.st.message_text = send_report(sent).text;
     p.st.message_box_bottom_row = send_report(sent).bottom_row;
   }

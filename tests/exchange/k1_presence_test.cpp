@@ -73,15 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A thru loop: our own request comes back, and nothing else.
         instead_case{"our_request_read_back", our_request, presence_outcome::looped},
-        instead_case{"our_request_with_real_time_bytes", {0xF0, 0xFE, 0x40, 0x00, 0xF8, 0x60, 0xF7},
-                     presence_outcome::looped},
+        instead_case{
+            "our_request_with_real_time_bytes", {0xF0, 0xFE, 0x40, 0x00, 0xF8, 0x60, 0xF7}, presence_outcome::looped},
         // A loop with the K1 on it: its answer still counts.
         instead_case{"our_request_then_the_answer", joined(our_request, k1_answer), presence_outcome::answered},
         instead_case{"active_sensing_only", bytes(200, 0xFE), presence_outcome::silent},
         instead_case{"a_lone_f0", {0xF0}, presence_outcome::silent},
         instead_case{"the_answer_cut_off", {0xF0, 0x40, 0x00, 0x61, 0x90, 0x40, 0x00}, presence_outcome::silent},
         instead_case{"another_makers_message", {0xF0, 0x43, 0x10, 0x01, 0xF7}, presence_outcome::silent},
-        instead_case{"the_answer_with_sensing_inside", {0xFE, 0xF0, 0x40, 0xFE, 0x00, 0x61, 0x00, 0x03, 0xF7},
+        instead_case{"the_answer_with_sensing_inside",
+                     {0xFE, 0xF0, 0x40, 0xFE, 0x00, 0x61, 0x00, 0x03, 0xF7},
                      presence_outcome::answered}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -30,12 +30,12 @@ struct receive_fixture : exchange_fixture {
   // own dump areas.
   receive_result receive() {
     started = tm.clock.now();
-    receive_request request{.channel = 0,
-                            .memory_byte = uint8_t(kind.memory_byte),
-                            .bank_start_number = uint8_t(kind.bank_start_number),
-                            .all_data = kind.all_data,
-                            .area = kind.all_data ? std::span<uint8_t>(p.st.all_data_area)
-                                                  : std::span<uint8_t>(p.st.single_block_area)};
+    receive_request request{
+        .channel = 0,
+        .memory_byte = uint8_t(kind.memory_byte),
+        .bank_start_number = uint8_t(kind.bank_start_number),
+        .all_data = kind.all_data,
+        .area = kind.all_data ? std::span<uint8_t>(p.st.all_data_area) : std::span<uint8_t>(p.st.single_block_area)};
     return receive_bank(p.mpu, p.m, request);
   }
   std::string message_of(const receive_result& r) const { return receive_report(r).text; }
@@ -188,22 +188,22 @@ TEST_P(before_the_dump, is_passed_over) {
 
 INSTANTIATE_TEST_SUITE_P(
     all, before_the_dump,
-    ::testing::Values(
-        before_the_dump_case{"note_messages", {0x90, 0x3C, 0x40, 0x80, 0x3C}, 0.1},
-        before_the_dump_case{"another_makers_message", {0xF0, 0x43, 0x10, 0x01, 0xF7}, 0.1},
-        before_the_dump_case{"the_dump_of_another_bank", k1_block(0x00, 0x20), 0.1},
-        before_the_dump_case{"the_dump_of_the_other_memory", k1_block(0x01, 0x00), 0.1},
-        before_the_dump_case{"a_dump_from_another_channel",
-                             [] {
-                               bytes b = k1_block(0x00, 0x00);
-                               b[2] = 0x05;
-                               return b;
-                             }(),
-                             0.1},
-        // The other dump ends 0.9 s after the request; the start limit is
-        // counted again from there, so 2.5 s is in time.
-        before_the_dump_case{"a_late_dump_of_another_bank_then_ours_late", k1_block(0x00, 0x40), 2.5},
-        before_the_dump_case{"a_message_cut_short", {0xF0, 0x40, 0x00, 0x21, 0x00, 0x03, 0x00, 0x00, 0x01, 0x90}, 0.1}),
+    ::testing::Values(before_the_dump_case{"note_messages", {0x90, 0x3C, 0x40, 0x80, 0x3C}, 0.1},
+                      before_the_dump_case{"another_makers_message", {0xF0, 0x43, 0x10, 0x01, 0xF7}, 0.1},
+                      before_the_dump_case{"the_dump_of_another_bank", k1_block(0x00, 0x20), 0.1},
+                      before_the_dump_case{"the_dump_of_the_other_memory", k1_block(0x01, 0x00), 0.1},
+                      before_the_dump_case{"a_dump_from_another_channel",
+                                           [] {
+                                             bytes b = k1_block(0x00, 0x00);
+                                             b[2] = 0x05;
+                                             return b;
+                                           }(),
+                                           0.1},
+                      // The other dump ends 0.9 s after the request; the start limit is
+                      // counted again from there, so 2.5 s is in time.
+                      before_the_dump_case{"a_late_dump_of_another_bank_then_ours_late", k1_block(0x00, 0x40), 2.5},
+                      before_the_dump_case{
+                          "a_message_cut_short", {0xF0, 0x40, 0x00, 0x21, 0x00, 0x03, 0x00, 0x00, 0x01, 0x90}, 0.1}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(receive_fixture, stale_input_from_before_the_request_is_dropped) {
@@ -411,7 +411,8 @@ INSTANTIATE_TEST_SUITE_P(all, bad_twice,
                                            bad_twice_case{"multi", 7, 0, 0, " Bad data: A-1! Not saved"},
                                            bad_twice_case{"all_data_first", 0, 0, 30, " Bad data: I:D-7! Not saved"},
                                            bad_twice_case{"all_data_second", 0, 1, 11, " Bad data: i:B-4! Not saved"},
-                                           bad_twice_case{"all_data_card_second", 3, 1, 8, " Bad data: e:B-1! Not saved"},
+                                           bad_twice_case{"all_data_card_second", 3, 1, 8,
+                                                          " Bad data: e:B-1! Not saved"},
                                            bad_twice_case{"all_data_multi", 0, 2, 31, " Bad data: M:D-8! Not saved"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -457,10 +458,9 @@ TEST(receive_overrun, a_ring_that_overflowed_during_the_dump_saves_nothing) {
 // Every message a receive leaves, in its box: a one-line message is at
 // most 27 characters, since a box of one line scrolls on its last cell.
 TEST(receive_messages, fit_their_boxes) {
-  for (receive_outcome o :
-       {receive_outcome::no_interface, receive_outcome::silent, receive_outcome::stalled, receive_outcome::looped,
-        receive_outcome::not_a_k1_dump, receive_outcome::too_long, receive_outcome::data_lost,
-        receive_outcome::bad_data}) {
+  for (receive_outcome o : {receive_outcome::no_interface, receive_outcome::silent, receive_outcome::stalled,
+                            receive_outcome::looped, receive_outcome::not_a_k1_dump, receive_outcome::too_long,
+                            receive_outcome::data_lost, receive_outcome::bad_data}) {
     for (bool all_data : {false, true}) {
       receive_result r;
       r.outcome = o;

@@ -206,14 +206,12 @@ TEST_P(write_answers, become_the_message) {
   EXPECT_EQ(p.mpu.count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(all, write_answers,
-                         ::testing::Values(answer_case{0x40, "    Write Successful..."},
-                                           answer_case{0x41, "    Data Send Error!"},
-                                           answer_case{0x42, "    K1 is Write Protected"},
-                                           answer_case{0x43, "    No RAM Card Installed!"},
-                                           answer_case{0x44, "   Unknown Error Detected!"},
-                                           answer_case{0x00, "   Unknown Error Detected!"},
-                                           answer_case{0x7F, "   Unknown Error Detected!"}));
+INSTANTIATE_TEST_SUITE_P(
+    all, write_answers,
+    ::testing::Values(answer_case{0x40, "    Write Successful..."}, answer_case{0x41, "    Data Send Error!"},
+                      answer_case{0x42, "    K1 is Write Protected"}, answer_case{0x43, "    No RAM Card Installed!"},
+                      answer_case{0x44, "   Unknown Error Detected!"}, answer_case{0x00, "   Unknown Error Detected!"},
+                      answer_case{0x7F, "   Unknown Error Detected!"}));
 
 TEST_F(send_fixture, no_answer_within_ten_seconds_is_a_time_out) {
   answer_for = [](int) { return bytes{}; };
@@ -254,8 +252,10 @@ bytes then_protected(bytes first) {
 INSTANTIATE_TEST_SUITE_P(
     all, noisy_answers,
     ::testing::Values(
-        noisy_answer_case{"active_sensing_inside", {0xFE, 0xF0, 0xFE, 0x40, 0xF8, 0x00, 0xFE, 0x42, 0x00, 0x03, 0xF7},
-                          midi_byte_seconds, "    K1 is Write Protected"},
+        noisy_answer_case{"active_sensing_inside",
+                          {0xFE, 0xF0, 0xFE, 0x40, 0xF8, 0x00, 0xFE, 0x42, 0x00, 0x03, 0xF7},
+                          midi_byte_seconds,
+                          "    K1 is Write Protected"},
         noisy_answer_case{"slow_link", protected_answer, 0.2, "    K1 is Write Protected"},
         noisy_answer_case{"other_message_first", then_protected({0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7}),
                           midi_byte_seconds, "    K1 is Write Protected"},
@@ -269,10 +269,14 @@ INSTANTIATE_TEST_SUITE_P(
                           midi_byte_seconds, "    K1 is Write Protected"},
         noisy_answer_case{"one_broken_off_first", then_protected({0xF0, 0x40, 0x00, 0x40, 0x00, 0x90, 0x03, 0xF7}),
                           midi_byte_seconds, "    K1 is Write Protected"},
-        noisy_answer_case{"only_an_answer_from_another_channel", {0xF0, 0x40, 0x05, 0x40, 0x00, 0x03, 0xF7},
-                          midi_byte_seconds, time_out.c_str()},
-        noisy_answer_case{"only_an_answer_of_another_machine", {0xF0, 0x40, 0x00, 0x40, 0x00, 0x04, 0xF7},
-                          midi_byte_seconds, time_out.c_str()},
+        noisy_answer_case{"only_an_answer_from_another_channel",
+                          {0xF0, 0x40, 0x05, 0x40, 0x00, 0x03, 0xF7},
+                          midi_byte_seconds,
+                          time_out.c_str()},
+        noisy_answer_case{"only_an_answer_of_another_machine",
+                          {0xF0, 0x40, 0x00, 0x40, 0x00, 0x04, 0xF7},
+                          midi_byte_seconds,
+                          time_out.c_str()},
         noisy_answer_case{"only_an_answer_cut_short", {0xF0, 0x40, 0x00, 0x40}, midi_byte_seconds, time_out.c_str()}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -355,7 +359,8 @@ INSTANTIATE_TEST_SUITE_P(all, sysex_files,
                                            sysex_file_case{"f7_filled_short", f7_filled(7000), 0},
                                            sysex_file_case{"f7_filled_all_data_length", f7_filled(8092), 2},
                                            sysex_file_case{"all_data_file", all_data_file(), 2},
-                                           sysex_file_case{"all_data_file_cut_short", [] {
+                                           sysex_file_case{"all_data_file_cut_short",
+                                                           [] {
                                                              bytes f = all_data_file();
                                                              f.resize(8050);
                                                              return f;

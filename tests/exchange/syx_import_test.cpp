@@ -60,16 +60,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         scan_case{"one block", [] { return factory_block(0, 0x00); }, 1, 0, 0},
         scan_case{"a block on channel 16", [] { return factory_block(1, 0x40, 0x0F); }, 1, 0, 0},
-        scan_case{"a channel byte above 0F is no K1 block",
-                  [] { return factory_block(0, 0x00, 0x10); }, 0, 0, 1},
+        scan_case{"a channel byte above 0F is no K1 block", [] { return factory_block(0, 0x00, 0x10); }, 0, 0, 1},
         scan_case{"another maker and a K1 answer around a block",
-                  [] { return join({another_maker, factory_block(0, 0x20), presence_answer}); }, 1, 0, 2},
+                  [] {
+                    return join({another_maker, factory_block(0, 0x20), presence_answer});
+                  },
+                  1, 0, 2},
         scan_case{"channel messages and stray data bytes between blocks",
-                  [] { return join({note_on, factory_block(0, 0x00), {0x12, 0x34}, note_on, factory_block(0, 0x40)}); },
+                  [] {
+                    return join({note_on, factory_block(0, 0x00), {0x12, 0x34}, note_on, factory_block(0, 0x40)});
+                  },
                   2, 0, 0},
-        scan_case{"real-time bytes inside and between blocks",
-                  [] { return with_byte_at(with_byte_at(join({{0xFE}, factory_block(0, 0x00), {0xF8}}), 500, 0xFE), 3, 0xF8); },
-                  1, 0, 0},
+        scan_case{
+            "real-time bytes inside and between blocks",
+            [] {
+              return with_byte_at(with_byte_at(join({{0xFE}, factory_block(0, 0x00), {0xF8}}), 500, 0xFE), 3, 0xF8);
+            },
+            1, 0, 0},
         scan_case{"a block cut short",
                   [] {
                     bytes b = factory_block(0, 0x00);
@@ -142,7 +149,10 @@ TEST(syx_import, one_block_on_any_channel_becomes_that_bank_with_the_programs_he
 }
 
 TEST(syx_import, three_blocks_of_one_memory_in_any_order_become_all_data) {
-  const bytes file = join({factory_block(1, 0x40, 0x03), {0xFE}, another_maker, factory_block(1, 0x00, 0x03),
+  const bytes file = join({factory_block(1, 0x40, 0x03),
+                           {0xFE},
+                           another_maker,
+                           factory_block(1, 0x00, 0x03),
                            with_byte_at(factory_block(1, 0x20, 0x03), 1234, 0xFE)});
   const syx_import result = bank_file_from_syx(file);
   EXPECT_EQ(result.problem, "");
@@ -175,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
     files, syx_refusals,
     ::testing::Values(
         refusal_case{"a bad checksum",
-                     [] { return join({another_maker, with_bad_record(factory_block(0, 0x20), 10, 88)}); },
+                     [] {
+                       return join({another_maker, with_bad_record(factory_block(0, 0x20), 10, 88)});
+                     },
                      "i:B-3 in the block dump at byte 9 fails its checksum"},
         refusal_case{"a bad checksum in the Multi block of All Data",
                      [] {
@@ -183,12 +195,20 @@ INSTANTIATE_TEST_SUITE_P(
                                     with_bad_record(factory_block(0, 0x40), 31, 76)});
                      },
                      "MI:D-8 in the block dump at byte 5650 fails its checksum"},
-        refusal_case{"two Single blocks", [] { return join({factory_block(0, 0x00), factory_block(0, 0x20)}); },
+        refusal_case{"two Single blocks",
+                     [] {
+                       return join({factory_block(0, 0x00), factory_block(0, 0x20)});
+                     },
                      "found 2 K1 block dumps (I, i); a bank is one block, or I, i and M of one memory"},
         refusal_case{"three blocks of two memories",
-                     [] { return join({factory_block(0, 0x00), factory_block(0, 0x20), factory_block(1, 0x40)}); },
+                     [] {
+                       return join({factory_block(0, 0x00), factory_block(0, 0x20), factory_block(1, 0x40)});
+                     },
                      "found 3 K1 block dumps (I, i, M (external)); a bank is one block, or I, i and M of one memory"},
-        refusal_case{"one bank twice", [] { return join({factory_block(1, 0x00), factory_block(1, 0x00)}); },
+        refusal_case{"one bank twice",
+                     [] {
+                       return join({factory_block(1, 0x00), factory_block(1, 0x00)});
+                     },
                      "found 2 K1 block dumps (E, E); a bank is one block, or I, i and M of one memory"},
         refusal_case{"only another maker's message", [] { return another_maker; },
                      "no K1 block dump in it (1 other System Exclusive message)"},
@@ -200,8 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return join({factory_block(0, 0x00), cut});
                      },
                      "the M block dump at byte 2825 is 2401 bytes long, not 2441"},
-        refusal_case{"a note-on inside a block",
-                     [] { return with_byte_at(factory_block(1, 0x00), 300, 0x91); },
+        refusal_case{"a note-on inside a block", [] { return with_byte_at(factory_block(1, 0x00), 300, 0x91); },
                      "the E block dump at byte 0 is broken off by byte 91 at byte 300"},
         refusal_case{"a file that ends inside a block",
                      [] {

@@ -19,7 +19,7 @@
 namespace k1::testing {
 
 struct harness_options {
-  bool card = true;   // an MPU-401 at port 0x330
+  bool card = true;  // an MPU-401 at port 0x330
   int card_irq = 2;
   bool k1_attached = true;  // the emulated K1 on the card's MIDI side
   k1_options k1{};

@@ -95,17 +95,15 @@ TEST_P(dialog_choices, choose_the_highlighted_button) {
 
 INSTANTIATE_TEST_SUITE_P(
     exit_dialog, dialog_choices,
-    ::testing::Values(
-        dialog_keys{"enter", {enter_key()}, 1},
-        dialog_keys{"space", {char_key(' ', scan::space)}, 1},
-        dialog_keys{"right_enter", {special_key(scan::right), enter_key()}, 2},
-        dialog_keys{"right_space", {special_key(scan::right), char_key(' ', scan::space)}, 2},
-        dialog_keys{"right_wraps", {special_key(scan::right), special_key(scan::right), enter_key()}, 1},
-        dialog_keys{"left_wraps", {special_key(scan::left), enter_key()}, 2},
-        dialog_keys{"escape_and_others_do_nothing",
-                    {escape_key(), char_key('c'), function_key(1), special_key(scan::down), special_key(scan::right),
-                     enter_key()},
-                    2}),
+    ::testing::Values(dialog_keys{"enter", {enter_key()}, 1}, dialog_keys{"space", {char_key(' ', scan::space)}, 1},
+                      dialog_keys{"right_enter", {special_key(scan::right), enter_key()}, 2},
+                      dialog_keys{"right_space", {special_key(scan::right), char_key(' ', scan::space)}, 2},
+                      dialog_keys{"right_wraps", {special_key(scan::right), special_key(scan::right), enter_key()}, 1},
+                      dialog_keys{"left_wraps", {special_key(scan::left), enter_key()}, 2},
+                      dialog_keys{"escape_and_others_do_nothing",
+                                  {escape_key(), char_key('c'), function_key(1), special_key(scan::down),
+                                   special_key(scan::right), enter_key()},
+                                  2}),
     [](const ::testing::TestParamInfo<dialog_keys>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(exit_dialog, puts_back_the_screen_under_the_box) {

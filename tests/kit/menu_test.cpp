@@ -32,11 +32,12 @@ TEST_F(main_menu_bar, draws_its_frame_and_items_and_highlights_the_current_one) 
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.current, 5);
   EXPECT_EQ(result, 3);
-  EXPECT_EQ(text(22, 2, 77), "╔" + std::string() + [] {
-    std::string s;
-    for (int i = 0; i < 75; ++i) s += "═";
-    return s;
-  }() + "╗");
+  EXPECT_EQ(
+      text(22, 2, 77), "╔" + std::string() + [] {
+        std::string s;
+        for (int i = 0; i < 75; ++i) s += "═";
+        return s;
+      }() + "╗");
   EXPECT_EQ(text(23, 2, 1), "║");
   EXPECT_EQ(text(23, 3, 15), "     Help      ");
   EXPECT_EQ(text(23, 18, 15), "   Directory   ");
@@ -146,25 +147,18 @@ TEST_P(menu_keys, move_the_light_bar_and_stop_at_the_ends) {
   EXPECT_EQ(out.current, GetParam().to);
 }
 
-INSTANTIATE_TEST_SUITE_P(menu_test, menu_keys,
-                         ::testing::Values(move_case{5, special_key(scan::up), 4},
-                                           move_case{1, special_key(scan::up), 1},
-                                           move_case{5, special_key(scan::down), 6},
-                                           move_case{20, special_key(scan::down), 20},
-                                           move_case{7, special_key(scan::left), 3},
-                                           move_case{3, special_key(scan::left), 1},
-                                           move_case{2, special_key(scan::right), 6},
-                                           move_case{18, special_key(scan::right), 20},
-                                           move_case{11, special_key(scan::home), 1},
-                                           move_case{3, special_key(scan::end), 20},
-                                           move_case{3, special_key(scan::page_down), 9},
-                                           move_case{9, special_key(scan::page_down), 17},
-                                           move_case{17, special_key(scan::page_down), 17},
-                                           move_case{12, special_key(scan::page_up), 1},
-                                           move_case{20, special_key(scan::page_up), 9},
-                                           move_case{5, special_key(scan::page_up), 5},
-                                           // The separate cursor block works the same.
-                                           move_case{5, special_key(scan::down, shift_bits::extended), 6}));
+INSTANTIATE_TEST_SUITE_P(
+    menu_test, menu_keys,
+    ::testing::Values(move_case{5, special_key(scan::up), 4}, move_case{1, special_key(scan::up), 1},
+                      move_case{5, special_key(scan::down), 6}, move_case{20, special_key(scan::down), 20},
+                      move_case{7, special_key(scan::left), 3}, move_case{3, special_key(scan::left), 1},
+                      move_case{2, special_key(scan::right), 6}, move_case{18, special_key(scan::right), 20},
+                      move_case{11, special_key(scan::home), 1}, move_case{3, special_key(scan::end), 20},
+                      move_case{3, special_key(scan::page_down), 9}, move_case{9, special_key(scan::page_down), 17},
+                      move_case{17, special_key(scan::page_down), 17}, move_case{12, special_key(scan::page_up), 1},
+                      move_case{20, special_key(scan::page_up), 9}, move_case{5, special_key(scan::page_up), 5},
+                      // The separate cursor block works the same.
+                      move_case{5, special_key(scan::down, shift_bits::extended), 6}));
 
 struct jump_case {
   int16_t from;
@@ -185,12 +179,11 @@ TEST_P(first_letter, jumps_to_the_next_item_with_that_first_character) {
 }
 
 INSTANTIATE_TEST_SUITE_P(menu_test, first_letter,
-                         ::testing::Values(jump_case{1, 'a', 3},   // after the current one
+                         ::testing::Values(jump_case{1, 'a', 3},  // after the current one
                                            jump_case{3, 'a', 6},
-                                           jump_case{6, 'a', 1},   // wrapping round, blanks skipped
-                                           jump_case{2, 'A', 3},   // either case
-                                           jump_case{1, 'C', 4},
-                                           jump_case{4, 'c', 4},   // the only one: stays
+                                           jump_case{6, 'a', 1},  // wrapping round, blanks skipped
+                                           jump_case{2, 'A', 3},  // either case
+                                           jump_case{1, 'C', 4}, jump_case{4, 'c', 4},  // the only one: stays
                                            jump_case{2, '1', 5}));
 
 TEST_F(main_menu_bar, the_first_letters_of_the_main_menu_choose_their_items) {

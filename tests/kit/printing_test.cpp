@@ -118,8 +118,8 @@ struct centred_case {
 TEST_F(kit_test, print_centered_places_the_text_and_keeps_the_print_position) {
   // Interior: columns 2 to 11 (10 wide), rows 2 to 4.
   const centred_case cases[] = {
-      {"abcd", 0, 2 + 3, "abcd", 49},     // (10 - 4) / 2 = 3
-      {"abc", 4, 2 + 3, "abc", 4},        // (10 - 3) / 2 = 3, integer part
+      {"abcd", 0, 2 + 3, "abcd", 49},  // (10 - 4) / 2 = 3
+      {"abc", 4, 2 + 3, "abc", 4},     // (10 - 3) / 2 = 3, integer part
       {"0123456789", 0, 2, "0123456789", 49},
       {"0123456789AB", 0, 2, "0123456789", 49},  // longer: from column 0, cut at the frame
   };

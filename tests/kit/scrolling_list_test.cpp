@@ -74,8 +74,8 @@ TEST_F(scrolling_list, keys_move_the_current_item_and_the_top_follows_only_as_fa
   for (const move_case& c : cases) {
     list_view v = c.from;
     EXPECT_TRUE(move_in_list(v, 3, c.key));
-    EXPECT_EQ(v, c.to) << "from " << c.from.current << " top " << c.from.top << " by scan " << int(c.key.scan)
-                       << ": " << v.current << " top " << v.top;
+    EXPECT_EQ(v, c.to) << "from " << c.from.current << " top " << c.from.top << " by scan " << int(c.key.scan) << ": "
+                       << v.current << " top " << v.top;
   }
   list_view v{10, 4, 2};
   EXPECT_FALSE(move_in_list(v, 3, char_key('j')));

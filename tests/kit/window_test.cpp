@@ -90,12 +90,12 @@ TEST_F(window_test, bad_rectangles_and_long_titles_are_refused) {
     int16_t code;
   };
   const bad_case cases[] = {
-      {11, 5, 10, 9, "", kit_errors::bad_rectangle},    // left > right
-      {10, 9, 20, 8, "", kit_errors::bad_rectangle},    // top > bottom
-      {0, 5, 20, 9, "", kit_errors::bad_rectangle},     // left of the screen
-      {70, 5, 81, 9, "", kit_errors::bad_rectangle},    // right of it
-      {10, 0, 20, 9, "", kit_errors::bad_rectangle},    // above it
-      {10, 20, 20, 26, "", kit_errors::bad_rectangle},  // below it
+      {11, 5, 10, 9, "", kit_errors::bad_rectangle},         // left > right
+      {10, 9, 20, 8, "", kit_errors::bad_rectangle},         // top > bottom
+      {0, 5, 20, 9, "", kit_errors::bad_rectangle},          // left of the screen
+      {70, 5, 81, 9, "", kit_errors::bad_rectangle},         // right of it
+      {10, 0, 20, 9, "", kit_errors::bad_rectangle},         // above it
+      {10, 20, 20, 26, "", kit_errors::bad_rectangle},       // below it
       {10, 5, 20, 9, "Sixchr", kit_errors::title_too_long},  // 11 wide: 6 would cover a corner
   };
   const screen_cells before = cells();
@@ -153,18 +153,17 @@ TEST_P(frame_kinds, draw_corners_edges_sides_and_title_marks) {
   EXPECT_EQ(text(9, 10, 11), "           ");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    window_test, frame_kinds,
-    ::testing::Values(frame_case{0, "           ", "           ", "           "},
-                      frame_case{1, "┌─┤ Ab ├──┐", "│         │", "└─────────┘"},
-                      frame_case{2, "╔═╡ Ab ╞══╗", "║         ║", "╚═════════╝"},
-                      frame_case{3, "░░░ Ab ░░░░", "░         ░", "░░░░░░░░░░░"},
-                      frame_case{4, "▒▒▒ Ab ▒▒▒▒", "▒         ▒", "▒▒▒▒▒▒▒▒▒▒▒"},
-                      frame_case{5, "▓▓▓ Ab ▓▓▓▓", "▓         ▓", "▓▓▓▓▓▓▓▓▓▓▓"},
-                      frame_case{6, "███ Ab ████", "█         █", "███████████"},
-                      frame_case{7, "■═╡ Ab ╞══■", "║         ║", "■═════════■"},
-                      frame_case{8, "╒═╡ Ab ╞══╕", "│         │", "╘═════════╛"},
-                      frame_case{9, "▄▄█ Ab █▄▄▄", "█         █", "▀▀▀▀▀▀▀▀▀▀▀"}));
+INSTANTIATE_TEST_SUITE_P(window_test, frame_kinds,
+                         ::testing::Values(frame_case{0, "           ", "           ", "           "},
+                                           frame_case{1, "┌─┤ Ab ├──┐", "│         │", "└─────────┘"},
+                                           frame_case{2, "╔═╡ Ab ╞══╗", "║         ║", "╚═════════╝"},
+                                           frame_case{3, "░░░ Ab ░░░░", "░         ░", "░░░░░░░░░░░"},
+                                           frame_case{4, "▒▒▒ Ab ▒▒▒▒", "▒         ▒", "▒▒▒▒▒▒▒▒▒▒▒"},
+                                           frame_case{5, "▓▓▓ Ab ▓▓▓▓", "▓         ▓", "▓▓▓▓▓▓▓▓▓▓▓"},
+                                           frame_case{6, "███ Ab ████", "█         █", "███████████"},
+                                           frame_case{7, "■═╡ Ab ╞══■", "║         ║", "■═════════■"},
+                                           frame_case{8, "╒═╡ Ab ╞══╕", "│         │", "╘═════════╛"},
+                                           frame_case{9, "▄▄█ Ab █▄▄▄", "█         █", "▀▀▀▀▀▀▀▀▀▀▀"}));
 
 TEST_F(window_test, the_interior_starts_inside_the_frame_and_fills_the_rectangle_without_one) {
   ASSERT_EQ(kit.open_window(10, 5, 20, 8, 2, 49, "", save, 1), 1);

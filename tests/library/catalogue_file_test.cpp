@@ -10,12 +10,12 @@
 #include <iterator>
 #include <optional>
 
+#include "cli/library_fixture.h"
 #include "library/catalogue.h"
 #include "library/catalogue_file.h"
 #include "library/catalogue_schema.h"
 #include "library/library_error.h"
 #include "library/sqlite_transaction.h"
-#include "cli/library_fixture.h"
 
 namespace k1::testing {
 namespace {
@@ -115,7 +115,8 @@ TEST_F(catalogue_files, files_that_are_not_a_catalogue_this_program_reads_are_re
     const bytes before = c.make(catalogue_path());
     for (const char* command : {"add", "list", "remove", "forget"}) {
       std::vector<std::string> args = {command};
-      if (std::string(command) == "add") args.push_back(write("A.K1", bank_file_of(0, 0, named_records("P", patch_kind::single, 1))));
+      if (std::string(command) == "add")
+        args.push_back(write("A.K1", bank_file_of(0, 0, named_records("P", patch_kind::single, 1))));
       if (std::string(command) == "remove") args.push_back("1");
       if (std::string(command) == "forget") args.push_back("A.K1");
       const command_result r = run(args);
@@ -219,7 +220,9 @@ TEST_F(catalogue_files, a_catalogue_of_every_earlier_version_keeps_every_patch_a
           "('single', 'Pad', 'pad       ', CAST('Pad       ' AS BLOB) || zeroblob(78)),"
           "('multi', 'Card 1', 'card 1    ', CAST('Card 1    ' AS BLOB) || zeroblob(66)),"
           "('multi', 'Gone', 'gone      ', CAST('Gone      ' AS BLOB) || zeroblob(66));"
-          "INSERT INTO bank_file (path) VALUES ('/banks/a.K1'), ('" + card + "'), ('/gone/G.K1');"
+          "INSERT INTO bank_file (path) VALUES ('/banks/a.K1'), ('" +
+          card +
+          "'), ('/gone/G.K1');"
           "INSERT INTO place VALUES (1, 'e', 'A-1', 1, '2026-01-01T00:00:00Z'),"
           "(2, 'M', 'A-1', 2, '2026-01-02T00:00:00Z'), (3, 'M', 'D-8', 3, '2026-01-03T00:00:00Z');"
           "DELETE FROM patch WHERE id = 3; INSERT INTO patch (kind, name, folded, record) VALUES "
@@ -259,8 +262,9 @@ TEST_F(catalogue_files, an_older_catalogue_with_a_row_of_no_kind_is_refused_unch
   make_catalogue_of_version(catalogue_path(), 2);
   {
     sqlite_database db(catalogue_path(), open_mode::read_write);
-    db.exec("PRAGMA ignore_check_constraints = ON; INSERT INTO patch (kind, name, folded, record) VALUES "
-            "('chord', 'X', 'x', CAST('X         ' AS BLOB) || zeroblob(78))");
+    db.exec(
+        "PRAGMA ignore_check_constraints = ON; INSERT INTO patch (kind, name, folded, record) VALUES "
+        "('chord', 'X', 'x', CAST('X         ' AS BLOB) || zeroblob(78))");
   }
   const bytes before = file_bytes(catalogue_path());
   for (const catalogue_use use : {catalogue_use::read, catalogue_use::write}) {

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "library/row_check.h"
 #include "cli/library_fixture.h"
+#include "library/row_check.h"
 
 namespace k1::testing {
 namespace {

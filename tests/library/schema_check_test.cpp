@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
+#include "cli/library_fixture.h"
 #include "library/catalogue_file.h"
 #include "library/catalogue_schema.h"
 #include "library/schema_check.h"
-#include "cli/library_fixture.h"
 
 namespace k1::testing {
 namespace {

@@ -66,12 +66,12 @@ class directory_listing_test : public ::testing::Test {
   // Whatever the platform wrote, the program reads these texts back, one
   // per listing, in turn.
   void serve_listings(std::vector<std::string> texts) {
-    h.tm.files.set_fault_hook([this, texts, served = size_t(0)](const std::string& operation,
-                                                                const fs::path& path) mutable {
-      if (operation == "open" && path.filename() == listing_name && served < texts.size())
-        h.tm.dir.write(listing_name, texts[served++]);
-      return 0;
-    });
+    h.tm.files.set_fault_hook(
+        [this, texts, served = size_t(0)](const std::string& operation, const fs::path& path) mutable {
+          if (operation == "open" && path.filename() == listing_name && served < texts.size())
+            h.tm.dir.write(listing_name, texts[served++]);
+          return 0;
+        });
   }
   void serve_listing(const std::string& text) { serve_listings({text}); }
 
@@ -161,9 +161,8 @@ TEST_F(directory_listing_test, long_path_and_filespec_keep_the_box_closed) {
 }
 
 TEST_F(directory_listing_test, own_file_and_dot_entries_are_dropped) {
-  serve_listing(listing_text("/banks", {" 3 File(s)", ".            <DIR>", "..           <DIR>",
-                                        "K1FILES  $$$      0", "K1FILESX TXT     12", "PIANO    K1   2826",
-                                        ".hidden       10"}));
+  serve_listing(listing_text("/banks", {" 3 File(s)", ".            <DIR>", "..           <DIR>", "K1FILES  $$$      0",
+                                        "K1FILESX TXT     12", "PIANO    K1   2826", ".hidden       10"}));
   h.tm.dir.write("K1FILESX.TXT", "kept on disk");
   list("");
   EXPECT_EQ(h.p.st.kept_line_count, 2);
@@ -198,8 +197,7 @@ struct scroll_case {
   int first_entry;            // shown on row 8; the rows below follow on
 };
 
-class listing_scroll_test : public directory_listing_test,
-                            public ::testing::WithParamInterface<scroll_case> {};
+class listing_scroll_test : public directory_listing_test, public ::testing::WithParamInterface<scroll_case> {};
 
 TEST_P(listing_scroll_test, shows_the_page_the_keys_lead_to) {
   serve_listing(listing_text("/banks", numbered_entries(25)));
@@ -218,8 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
     keys, listing_scroll_test,
     ::testing::Values(scroll_case{"first_page", {}, 1}, scroll_case{"page_down", {scan::page_down}, 11},
                       scroll_case{"two_pages_down", {scan::page_down, scan::page_down}, 21},
-                      scroll_case{"page_down_wraps_to_entry_1",
-                                  {scan::page_down, scan::page_down, scan::page_down}, 1},
+                      scroll_case{"page_down_wraps_to_entry_1", {scan::page_down, scan::page_down, scan::page_down}, 1},
                       scroll_case{"up_stops_at_entry_1", {scan::up}, 1},
                       scroll_case{"page_up_stops_at_entry_1", {scan::page_up}, 1},
                       scroll_case{"up_twice_stays_at_entry_1", {scan::up, scan::up}, 1},
@@ -331,22 +328,21 @@ TEST_F(directory_listing_test, names_outside_ascii_are_listed_in_cp437_and_line_
   }
   list("b\x84nke/*.k1");  // typed in CP437: ä is 132
   EXPECT_TRUE(h.p.st.directory_path_text.ends_with("/b\x84nke")) << h.p.st.directory_path_text;
-  EXPECT_EQ(h.text(3, 55, 22), "║  Dir : " + (h.tm.dir.path().string() + "/bänke").substr(h.tm.dir.path().string().size() - 6) + "║");
+  EXPECT_EQ(h.text(3, 55, 22),
+            "║  Dir : " + (h.tm.dir.path().string() + "/bänke").substr(h.tm.dir.path().string().size() - 6) + "║");
   // Entry 0, the free-space line, is never shown; the file count, then the
   // names in CP437 order: "?" (63) sorts before "é" (130).
   // Name 8 + blank + extension 3, blank, size right-aligned in 9.
   auto entry = [](const std::string& base, const std::string& ext) {
     return base + std::string(8 - base.size(), ' ') + " " + ext + " " + std::string(7, ' ') + "10";
   };
-  const std::string rows[] = {entry("??", "k1 "), entry("caf?", "k1 "), entry("caf\x82", "k1 "),
-                              entry("plain", "k1 ")};
+  const std::string rows[] = {entry("??", "k1 "), entry("caf?", "k1 "), entry("caf\x82", "k1 "), entry("plain", "k1 ")};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(h.tm.m.screen.row_text(9 + i).substr(21, rows[i].size()), rows[i]) << "row " << 9 + i;
   }
 }
 
-class listing_filespec_test : public directory_listing_test,
-                              public ::testing::WithParamInterface<const char*> {};
+class listing_filespec_test : public directory_listing_test, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(listing_filespec_test, shell_metacharacters_run_nothing) {
   h.tm.dir.write("PIANO.K1", std::vector<uint8_t>(2826, 0));

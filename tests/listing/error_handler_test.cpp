@@ -36,9 +36,8 @@ class error_handler_test : public ::testing::Test {
     });
   }
   void fail_on(const std::string& operation, int err) {
-    h.tm.files.set_fault_hook([operation, err](const std::string& op, const fs::path&) {
-      return op == operation ? err : 0;
-    });
+    h.tm.files.set_fault_hook(
+        [operation, err](const std::string& op, const fs::path&) { return op == operation ? err : 0; });
   }
   bool any_trap_on() const {
     for (int n = 1; n <= 22; ++n)
@@ -85,14 +84,14 @@ TEST_P(error_row_test, reports_in_the_message_box_and_resumes_at_the_main_menu) 
 
 INSTANTIATE_TEST_SUITE_P(
     rows, error_row_test,
-    ::testing::Values(
-        error_row{"device_error", "piano", "open", EIO, "Device I/O Error", 17, false},
-        error_row{"drive_not_ready", "piano", "open", ENOMEDIUM, "Disk Not Ready", 17, false},
-        error_row{"invalid_name", "piano", "open", EINVAL, "Bad File Name", 17, false},
-        error_row{"name_too_long", "piano", "open", ENAMETOOLONG, "Bad File Name", 17, false},
-        error_row{"missing_directory", "nodir/piano", "", 0, "Path Not Found", 17, false},
-        error_row{"disk_full_while_saving", "piano", "write", ENOSPC, "Disk Full... No More Space!", 17, true},
-        error_row{"device_error_while_saving", "piano", "create", EIO, "Device I/O Error", 17, true}),
+    ::testing::Values(error_row{"device_error", "piano", "open", EIO, "Device I/O Error", 17, false},
+                      error_row{"drive_not_ready", "piano", "open", ENOMEDIUM, "Disk Not Ready", 17, false},
+                      error_row{"invalid_name", "piano", "open", EINVAL, "Bad File Name", 17, false},
+                      error_row{"name_too_long", "piano", "open", ENAMETOOLONG, "Bad File Name", 17, false},
+                      error_row{"missing_directory", "nodir/piano", "", 0, "Path Not Found", 17, false},
+                      error_row{"disk_full_while_saving", "piano", "write", ENOSPC, "Disk Full... No More Space!", 17,
+                                true},
+                      error_row{"device_error_while_saving", "piano", "create", EIO, "Device I/O Error", 17, true}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(error_handler_test, the_main_menu_follows_a_report_with_the_message_shown) {
@@ -149,7 +148,8 @@ TEST_F(error_handler_test, closes_every_open_file_and_ends_a_command_line_send) 
   EXPECT_NO_THROW(h.tm.files.open_input(1, "A.K1"));
 }
 
-TEST_F(error_handler_test, a_failure_outside_the_table_names_itself_under_the_exit_dialog_and_cancel_reinstalls_the_driver) {
+TEST_F(error_handler_test,
+       a_failure_outside_the_table_names_itself_under_the_exit_dialog_and_cancel_reinstalls_the_driver) {
   fail_on("open", EACCES);
   h.press(special_key(scan::down)).enter().type("piano").enter();
   h.check([&] {

@@ -63,7 +63,10 @@ TEST(screen_svg, blocks_and_shades_are_rectangles_and_frames_are_cp437_glyphs) {
 
 TEST(screen_svg, markup_and_controls_never_break_the_file) {
   const std::string svg = screen_svg({row_of(U"<&>\x1b\x7f", yellow, black)}, "a <b> & c");
-  EXPECT_NE(svg.find(">&lt;&amp;&gt;?" "?</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">&lt;&amp;&gt;?"
+                     "?</text>"),
+            std::string::npos)
+      << svg;
   EXPECT_NE(svg.find("<title>a &lt;b&gt; &amp; c</title>"), std::string::npos) << svg;
   EXPECT_EQ(svg.find('\x1b'), std::string::npos);
 }

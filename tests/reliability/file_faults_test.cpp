@@ -50,14 +50,13 @@ TEST_P(failed_save, keeps_the_old_bank_byte_for_byte_and_leaves_no_temporary_fil
   EXPECT_TRUE(r.h.p.mpu.installed());
 }
 
-INSTANTIATE_TEST_SUITE_P(faults, failed_save,
-                         ::testing::Values(save_fault{"disk_full", "write", ENOSPC, "Disk Full... No More Space!"},
-                                           save_fault{"quota_used_up", "write", EDQUOT, "Disk Full... No More Space!"},
-                                           save_fault{"no_room_for_the_new_file", "create", ENOSPC,
-                                                      "Disk Full... No More Space!"},
-                                           save_fault{"device_error_replacing_the_old_file", "rename", EIO,
-                                                      "Device I/O Error"}),
-                         [](const auto& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    faults, failed_save,
+    ::testing::Values(save_fault{"disk_full", "write", ENOSPC, "Disk Full... No More Space!"},
+                      save_fault{"quota_used_up", "write", EDQUOT, "Disk Full... No More Space!"},
+                      save_fault{"no_room_for_the_new_file", "create", ENOSPC, "Disk Full... No More Space!"},
+                      save_fault{"device_error_replacing_the_old_file", "rename", EIO, "Device I/O Error"}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct exit_offer_case {
   const char* name;
@@ -119,8 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         exit_offer_case{"read_only_directory", "create", EACCES, "bank", "Permission Denied", true},
         exit_offer_case{"read_only_file_system", "create", EROFS, "bank", "Permission Denied", true},
         exit_offer_case{"name_of_a_directory", "", 0, "sounds", "Path/File Access Error", false},
-        exit_offer_case{"name_of_a_directory_with_its_extension", "", 0, "SOUNDS.K1", "Path/File Access Error",
-                        false}),
+        exit_offer_case{"name_of_a_directory_with_its_extension", "", 0, "SOUNDS.K1", "Path/File Access Error", false}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // A command changing the bank holds its lock past the five seconds the
@@ -173,9 +171,9 @@ struct link_refusal {
   const char* name;
   void (*set_up)(const fs::path& dir);  // makes BANK.K1 a link
   std::string message;
-  bool offers_exit;  // a message outside the handler's table
+  bool offers_exit;        // a message outside the handler's table
   bool asks_to_overwrite;  // the name stands for a file that is there
-  bool asks_the_k1;  // the failure comes with the save, after the dump
+  bool asks_the_k1;        // the failure comes with the save, after the dump
 };
 
 void PrintTo(const link_refusal& c, std::ostream* os) { *os << c.name; }
@@ -202,26 +200,26 @@ TEST_P(refused_link, is_reported_and_nothing_is_written_through_it) {
   EXPECT_TRUE(r.leftovers().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    names, refused_link,
-    ::testing::Values(
-        link_refusal{"planted_by_another_user",
-                     [](const fs::path& d) {
-                       fs::create_symlink("other.k1", d / "BANK.K1");
-                       // Run as root: lchown stands in for another user's link.
-                       ASSERT_EQ(::lchown((d / "BANK.K1").c_str(), 12345, 12345), 0);
-                     },
-                     "Permission Denied", true, true, true},
-        link_refusal{"dangling_into_a_missing_directory",
-                     [](const fs::path& d) { fs::create_symlink("gone/bank.k1", d / "BANK.K1"); }, "Path Not Found",
-                     false, false, true},
-        link_refusal{"to_a_directory",
-                     [](const fs::path& d) {
-                       fs::create_directory(d / "sounds");
-                       fs::create_symlink("sounds", d / "BANK.K1");
-                     },
-                     "Path/File Access Error", true, false, false}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(names, refused_link,
+                         ::testing::Values(link_refusal{"planted_by_another_user",
+                                                        [](const fs::path& d) {
+                                                          fs::create_symlink("other.k1", d / "BANK.K1");
+                                                          // Run as root: lchown stands in for another user's link.
+                                                          ASSERT_EQ(::lchown((d / "BANK.K1").c_str(), 12345, 12345), 0);
+                                                        },
+                                                        "Permission Denied", true, true, true},
+                                           link_refusal{"dangling_into_a_missing_directory",
+                                                        [](const fs::path& d) {
+                                                          fs::create_symlink("gone/bank.k1", d / "BANK.K1");
+                                                        },
+                                                        "Path Not Found", false, false, true},
+                                           link_refusal{"to_a_directory",
+                                                        [](const fs::path& d) {
+                                                          fs::create_directory(d / "sounds");
+                                                          fs::create_symlink("sounds", d / "BANK.K1");
+                                                        },
+                                                        "Path/File Access Error", true, false, false}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // ---- the directory listing ----
 

@@ -73,18 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
         receive_fault{"silent_k1_asked_for_the_card", "silent", sound_cable, single_external, k1_silent_no_card, 18},
         receive_fault{"no_ram_card", "nocard", sound_cable, all_data_external, k1_silent_no_card, 18},
         receive_fault{"dump_stops", "stall=1500", sound_cable, single_internal, k1_silent, 17},
-        receive_fault{"dump_stops_with_sensing_going_on", "stall=1500,sensing", sound_cable, single_internal,
-                      k1_silent, 17},
+        receive_fault{"dump_stops_with_sensing_going_on", "stall=1500,sensing", sound_cable, single_internal, k1_silent,
+                      17},
         receive_fault{"multi_dump_stops_before_its_end", "stall=2440", sound_cable, multi_internal, k1_silent, 17},
-        receive_fault{"dump_longer_than_its_area", "",
-                      [](faulty_link& l) { l.rewrite = rewrites::longer_by(600); }, single_internal, too_long, 17},
+        receive_fault{"dump_longer_than_its_area", "", [](faulty_link& l) { l.rewrite = rewrites::longer_by(600); },
+                      single_internal, too_long, 17},
         receive_fault{"all_data_dump_longer_than_its_area", "",
                       [](faulty_link& l) { l.rewrite = rewrites::longer_by(5400); }, all_data_internal, too_long, 17},
-        receive_fault{"noise_instead_of_a_dump", "",
-                      [](faulty_link& l) { l.rewrite = rewrites::noise_instead(); }, single_internal, k1_silent, 17},
-        receive_fault{"another_makers_message", "",
-                      [](faulty_link& l) { l.rewrite = rewrites::maker_becomes(0x43); }, single_internal,
-                      not_a_k1_dump, 17},
+        receive_fault{"noise_instead_of_a_dump", "", [](faulty_link& l) { l.rewrite = rewrites::noise_instead(); },
+                      single_internal, k1_silent, 17},
+        receive_fault{"another_makers_message", "", [](faulty_link& l) { l.rewrite = rewrites::maker_becomes(0x43); },
+                      single_internal, not_a_k1_dump, 17},
         receive_fault{"note_on_inside_the_dump", "",
                       [](faulty_link& l) { l.rewrite = rewrites::replace_byte(1000, 0x90); }, single_internal,
                       data_lost, 17},
@@ -92,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       [](faulty_link& l) { l.rewrite = rewrites::replace_byte(1000, 0xF0); }, single_internal,
                       data_lost, 17},
         receive_fault{"dump_of_another_bank", "wrongbank", sound_cable, single_internal, not_a_k1_dump, 17},
-        receive_fault{"dump_of_another_bank_in_all_data", "wrongbank", sound_cable, all_data_external,
-                      not_a_k1_dump, 17},
+        receive_fault{"dump_of_another_bank_in_all_data", "wrongbank", sound_cable, all_data_external, not_a_k1_dump,
+                      17},
         receive_fault{"thru_loop_without_a_k1", "echo,silent", sound_cable, single_internal,
                       "  MIDI Out is looped to In!", 17},
         receive_fault{"cable_parts_during_the_request", "", [](faulty_link& l) { l.part_after_sent = 4; },
@@ -218,7 +217,7 @@ TEST(real_time_bytes, inside_dumps_change_nothing_a_bank_goes_out_and_back_whole
   for (uint8_t bank : {uint8_t(0x00), uint8_t(0x20), uint8_t(0x40)}) r.k1.set_bank(0, bank, r.k1.bank(1, bank));
   screen_watch message(r.h, 16, 5, 28);
   r.choose_main_menu_item(2);
-  r.h.enter();                                 // all.K1
+  r.h.enter();                                  // all.K1
   r.h.press(special_key(scan::right)).enter();  // "    Internal"
   r.check([&] { EXPECT_TRUE(r.main_menu_shown()); });
   r.run();
@@ -286,10 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
         send_fault{"silent_k1", "silent", sound_cable, 0, 0, time_out, 18, true},
         send_fault{"write_protected", "protect", sound_cable, 0, 0, "    K1 is Write Protected", 17, false},
         send_fault{"no_ram_card", "nocard", sound_cable, 2, 1, "    No RAM Card Installed!", 17, false},
-        send_fault{"thru_loop_without_a_k1", "echo,silent", sound_cable, 0, 0, "  MIDI Out is looped to In!", 17,
-                   true},
-        send_fault{"cable_parts_during_the_send", "", [](faulty_link& l) { l.part_after_sent = 1000; }, 0, 0,
-                   time_out, 18, false},
+        send_fault{"thru_loop_without_a_k1", "echo,silent", sound_cable, 0, 0, "  MIDI Out is looped to In!", 17, true},
+        send_fault{"cable_parts_during_the_send", "", [](faulty_link& l) { l.part_after_sent = 1000; }, 0, 0, time_out,
+                   18, false},
         // The K1 takes the whole bank; its answer is what the cable loses.
         send_fault{"cable_parts_before_the_answer", "",
                    [](faulty_link& l) {

@@ -58,9 +58,8 @@ void reliability_rig::run() {
 }
 
 void reliability_rig::fail_files(const std::string& operation, int err) {
-  h.tm.files.set_fault_hook([operation, err](const std::string& op, const std::filesystem::path&) {
-    return op == operation ? err : 0;
-  });
+  h.tm.files.set_fault_hook(
+      [operation, err](const std::string& op, const std::filesystem::path&) { return op == operation ? err : 0; });
 }
 
 std::string reliability_rig::message_box_text() const {

@@ -65,9 +65,8 @@ TEST_F(bank_reception, a_failure_leaves_its_message_and_the_old_file) {
 }
 
 TEST_F(bank_reception, a_failing_save_reports_through_the_error_handler_and_keeps_the_old_file) {
-  h.tm.files.set_fault_hook([](const std::string& operation, const std::filesystem::path&) {
-    return operation == "write" ? ENOSPC : 0;
-  });
+  h.tm.files.set_fault_hook(
+      [](const std::string& operation, const std::filesystem::path&) { return operation == "write" ? ENOSPC : 0; });
   int error = 0;
   h.run([&](program& p) {
     try {

@@ -73,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(typed_name_case{"café", "caf\x82", "caf\x82.K1", "café.K1"},
                       typed_name_case{"nine é, cut to seven", "\x82\x82\x82\x82\x82\x82\x82\x82\x82",
                                       "\x82\x82\x82\x82\x82\x82\x82.K1", "ééééééé.K1"},
-                      typed_name_case{"Grüße, its own extension", "Gr\x81\xe1" "e.syx", "Gr\x81\xe1" "e.syx",
+                      typed_name_case{"Grüße, its own extension",
+                                      "Gr\x81\xe1"
+                                      "e.syx",
+                                      "Gr\x81\xe1"
+                                      "e.syx",
                                       "Grüße.syx"},
                       typed_name_case{"box and money signs", "\x9b\x9c\xc9\xcd", "\x9b\x9c\xc9\xcd.K1", "¢£╔═.K1"}));
 
@@ -140,12 +144,11 @@ TEST_P(odd_name, is_listed_as_well_as_cp437_allows_and_still_opens_and_is_sent) 
   EXPECT_EQ(h.tm.dir.read(c.on_disk), bank);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    names, odd_name,
-    ::testing::Values(odd_name_case{"CP437 characters in UTF-8", "café.k1", "café.k1", 7},
-                      odd_name_case{"a byte that is not UTF-8", "caf\xff.k1", "caf?.k1", 7},
-                      odd_name_case{"a sequence cut short", "ab\xc3.k1", "ab?.k1", 6},
-                      odd_name_case{"characters CP437 has not", "日本.k1", "??.k1", 5}));
+INSTANTIATE_TEST_SUITE_P(names, odd_name,
+                         ::testing::Values(odd_name_case{"CP437 characters in UTF-8", "café.k1", "café.k1", 7},
+                                           odd_name_case{"a byte that is not UTF-8", "caf\xff.k1", "caf?.k1", 7},
+                                           odd_name_case{"a sequence cut short", "ab\xc3.k1", "ab?.k1", 6},
+                                           odd_name_case{"characters CP437 has not", "日本.k1", "??.k1", 5}));
 
 // Two names the screen shows alike are still two files: each choice opens
 // its own.

@@ -66,9 +66,8 @@ TEST_P(name_rule_test, saves_under_the_completed_name) {
 
 INSTANTIATE_TEST_SUITE_P(names, name_rule_test,
                          ::testing::Values(name_case{"PIANO", "PIANO.K1"}, name_case{"piano", "piano.K1"},
-                                           name_case{"ABCDEFGHIJ", "ABCDEFG.K1"},
-                                           name_case{"MYBANKS1", "MYBANKS.K1"}, name_case{"SEVEN77", "SEVEN77.K1"},
-                                           name_case{"PIANO.SYX", "PIANO.SYX"},
+                                           name_case{"ABCDEFGHIJ", "ABCDEFG.K1"}, name_case{"MYBANKS1", "MYBANKS.K1"},
+                                           name_case{"SEVEN77", "SEVEN77.K1"}, name_case{"PIANO.SYX", "PIANO.SYX"},
                                            name_case{"a.long.bank.name", "a.long.bank.name"}));
 
 TEST_F(file_name_entry_test, shows_the_prompt_with_the_label_and_the_cursor_after_it) {
@@ -115,9 +114,7 @@ TEST_P(overwrite_answer_test, only_the_exact_answers_count) {
   h.type(c.reply).enter();
   h.check([&] {
     switch (c.then) {
-      case after_answer::replaced:
-        EXPECT_EQ(h.tm.dir.read("PIANO.K1").size(), size_t(single_file_length));
-        break;
+      case after_answer::replaced: EXPECT_EQ(h.tm.dir.read("PIANO.K1").size(), size_t(single_file_length)); break;
       case after_answer::name_asked:
         EXPECT_EQ(h.text(22, 2, int(name_prompt.size())), name_prompt);
         EXPECT_EQ(h.tm.dir.read("PIANO.K1").size(), 8u);

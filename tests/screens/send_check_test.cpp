@@ -179,7 +179,8 @@ const bank_file_case bank_file_cases[] = {
     {"two single banks and a multi bank of the first", all_data_in_order(0x00, 0x00, 0x40), nullptr},
     {"a multi bank first", all_data_in_order(0x40, 0x20, 0x40), nullptr},
     {"a header and an F7", cut(single_file(0x00, 0x00), 9), nullptr},
-    {"a single bank padded to 8000 bytes", [] {
+    {"a single bank padded to 8000 bytes",
+     [] {
        std::vector<uint8_t> bytes = single_file(0x00, 0x00);
        bytes.resize(8000, 0x00);
        return bytes;
@@ -209,8 +210,8 @@ TEST_F(bank_check, only_exactly_one_bank_is_a_bank_file) {
     if (c.kind_row != nullptr) {
       EXPECT_EQ(run.text(4, 55, 22), c.kind_row) << c.what;
       EXPECT_EQ(run.p.st.message_text, "") << c.what;
-      EXPECT_EQ(run.p.st.all_data_flag, std::string(c.kind_row).find("AllData") != std::string::npos ? true_flag
-                                                                                                      : false_flag)
+      EXPECT_EQ(run.p.st.all_data_flag,
+                std::string(c.kind_row).find("AllData") != std::string::npos ? true_flag : false_flag)
           << c.what;
     } else {
       EXPECT_EQ(run.p.st.message_text, "  SIZE.K1 is Not a K1         System Exclusive File") << c.what;
@@ -290,7 +291,11 @@ TEST_F(bank_check, the_info_box_shows_the_last_twelve_characters_of_the_name) {
 
 TEST_F(bank_check, control_bytes_in_names_show_their_glyphs) {
   std::vector<uint8_t> bytes = single_file(0x00, 0x00);
-  const std::string first = std::string("\x01" "AB\x0D" "CDEFGH", 10);
+  const std::string first = std::string(
+      "\x01"
+      "AB\x0D"
+      "CDEFGH",
+      10);
   std::copy(first.begin(), first.end(), bytes.begin() + 8);
   view("CTRL.K1", bytes);
   EXPECT_EQ(h.tm.m.screen.at(8, 14).ch, 0x01);

@@ -168,7 +168,10 @@ TEST_P(send_list_rejects, shows_the_message_for_two_seconds_and_the_list_again) 
   }
   screen_watch first_line(h, 16, 5, 28);
   screen_watch second_line(h, 17, 5, 28);
-  h.check([&] { EXPECT_EQ(h.text(list_item_row(1), list_item_column(1), 12), std::string(c.name) + std::string(12 - std::strlen(c.name), ' ')); });
+  h.check([&] {
+    EXPECT_EQ(h.text(list_item_row(1), list_item_column(1), 12),
+              std::string(c.name) + std::string(12 - std::strlen(c.name), ' '));
+  });
   h.press(special_key(scan::down)).enter();
   h.check([&] {
     EXPECT_NEAR(first_line.shown_for(c.first_line), 2.0, 0.05);

@@ -72,8 +72,7 @@ inline int list_item_row(int k) { return 9 + k % 8; }
 inline int list_item_column(int k) { return 14 + (k / 8) * 14; }
 
 // A viewer row: "║  " n1 "     " n2 "     " n3 "     " n4 "  ║".
-inline std::string viewer_row(const std::string& a, const std::string& b, const std::string& c,
-                              const std::string& d) {
+inline std::string viewer_row(const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
   return "║  " + a + "     " + b + "     " + c + "     " + d + "  ║";
 }
 

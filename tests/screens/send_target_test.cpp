@@ -124,13 +124,11 @@ TEST_P(send_target_menus, quit_returns_without_sending_and_without_a_message) {
 INSTANTIATE_TEST_SUITE_P(
     menus, send_target_menus,
     ::testing::Values(menu_case{"single", single_file(0x00, 0x00), "█ ║  Send Data  ║ █",
-                                "  'I' Bank      'i' Bank      'E' Bank      'e' Bank        Quit      ", 6, 40,
-                                598},
+                                "  'I' Bank      'i' Bank      'E' Bank      'e' Bank        Quit      ", 6, 40, 598},
                       menu_case{"multi", multi_file(0x00), "█ ║  Send  Data  ║ █",
                                 "    Internal Multi        External Multi         Quit Send        ", 7, 48, 570},
                       menu_case{"all data", all_data_file(0x00), "█ ║  Send  Data  ║ █",
-                                "      View           Internal         External         Quit Send    ", 7, 48,
-                                590}));
+                                "      View           Internal         External         Quit Send    ", 7, 48, 590}));
 
 TEST_F(send_target, escape_clears_the_flag_but_leaves_the_menu_waiting_for_a_choice) {
   h.enter();
@@ -235,8 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         send_case{"single i back where it came from", single_file(0x00, 0x20), 0, "Internal 'i' Bank", 0x00, {0x20}},
         send_case{"single e back where it came from", single_file(0x01, 0x20), 0, "External 'i' Bank", 0x01, {0x20}},
         send_case{"multi internal to external", multi_file(0x00), 1, "Multi External", 0x01, {0x40}},
-        send_case{"all data internal to external", all_data_file(0x00), 2, "All-Data External", 0x01,
-                  {0x00, 0x20, 0x40}}));
+        send_case{
+            "all data internal to external", all_data_file(0x00), 2, "All-Data External", 0x01, {0x00, 0x20, 0x40}}));
 
 // Nothing but the bank chosen goes out: a file that is more (or less) than
 // one bank is refused at the check, and one that changed after it at the

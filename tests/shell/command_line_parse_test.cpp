@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
     cases, program_options_parse,
     ::testing::Values(options_case{{}, midi_choice::automatic, "", {}},
                       options_case{{"--emulate", "s", "a.k1"}, midi_choice::emulate, "", {"s", "a.k1"}},
-                      options_case{{"S", "--emulate=silent,irq=5", "a.k1"}, midi_choice::emulate, "silent,irq=5",
-                                   {"S", "a.k1"}},
+                      options_case{
+                          {"S", "--emulate=silent,irq=5", "a.k1"}, midi_choice::emulate, "silent,irq=5", {"S", "a.k1"}},
                       options_case{{"--midi", "hw:1,0,0", "S"}, midi_choice::port, "hw:1,0,0", {"S"}},
                       options_case{{"--midi=/dev/ttyS0"}, midi_choice::port, "/dev/ttyS0", {}},
                       options_case{{"S", "my bank.k1"}, midi_choice::automatic, "", {"S", "my bank.k1"}},
@@ -91,9 +91,8 @@ TEST(program_options_parse, reports_unusable_arguments_in_one_line) {
     std::vector<std::string> arguments;
     const char* names;
   };
-  for (const bad& b : {bad{{"--midi"}, "--midi"}, bad{{"--midi="}, "--midi"}, bad{{"--frobnicate"}, "--frobnicate"}, bad{{"-x"}, "-x"},
-                       bad{{"S", "-hV"}, "-hV"},
-                       bad{{"--emulate", "--midi", "x"}, "--midi"}}) {
+  for (const bad& b : {bad{{"--midi"}, "--midi"}, bad{{"--midi="}, "--midi"}, bad{{"--frobnicate"}, "--frobnicate"},
+                       bad{{"-x"}, "-x"}, bad{{"S", "-hV"}, "-hV"}, bad{{"--emulate", "--midi", "x"}, "--midi"}}) {
     const program_options o = parse_program_options(b.arguments);
     EXPECT_NE(o.error.find(b.names), std::string::npos) << o.error;
     EXPECT_EQ(o.error.find('\n'), std::string::npos);
@@ -114,12 +113,12 @@ TEST(program_options_parse, help_and_version_have_short_forms_anywhere_before_th
     bool help;
     bool version;
   };
-  for (const informational& c : {informational{{"-h"}, true, false}, informational{{"-V"}, false, true},
-                                 informational{{"S", "A.K1", "-h"}, true, false},
-                                 informational{{"--emulate", "-V", "S"}, false, true},
-                                 informational{{"-h", "-V"}, true, true}, informational{{"--", "-h", "-V"}, false, false},
-                                 // The word after --midi is its port, whatever it looks like.
-                                 informational{{"--midi", "-h"}, false, false}}) {
+  for (const informational& c :
+       {informational{{"-h"}, true, false}, informational{{"-V"}, false, true},
+        informational{{"S", "A.K1", "-h"}, true, false}, informational{{"--emulate", "-V", "S"}, false, true},
+        informational{{"-h", "-V"}, true, true}, informational{{"--", "-h", "-V"}, false, false},
+        // The word after --midi is its port, whatever it looks like.
+        informational{{"--midi", "-h"}, false, false}}) {
     const program_options o = parse_program_options(c.arguments);
     EXPECT_EQ(o.help, c.help) << c.arguments.size();
     EXPECT_EQ(o.version, c.version) << c.arguments.size();
@@ -134,11 +133,11 @@ TEST(program_options_parse, the_shared_helper_takes_exactly_the_four_spellings) 
     bool help;
     bool version;
   };
-  for (const spelling& c : {spelling{"-h", true, true, false}, spelling{"--help", true, true, false},
-                            spelling{"-V", true, false, true}, spelling{"--version", true, false, true},
-                            spelling{"-v", false, false, false}, spelling{"-H", false, false, false},
-                            spelling{"--h", false, false, false}, spelling{"-hV", false, false, false},
-                            spelling{"--help=x", false, false, false}, spelling{"help", false, false, false}}) {
+  for (const spelling& c :
+       {spelling{"-h", true, true, false}, spelling{"--help", true, true, false}, spelling{"-V", true, false, true},
+        spelling{"--version", true, false, true}, spelling{"-v", false, false, false},
+        spelling{"-H", false, false, false}, spelling{"--h", false, false, false}, spelling{"-hV", false, false, false},
+        spelling{"--help=x", false, false, false}, spelling{"help", false, false, false}}) {
     bool help = false;
     bool version = false;
     EXPECT_EQ(take_help_or_version(c.argument, help, version), c.taken) << c.argument;

@@ -201,9 +201,8 @@ TEST_F(command_line_send, a_file_gone_after_its_existence_test_is_not_found) {
 
 TEST_F(command_line_send, a_reported_failure_ends_it_at_the_main_menu) {
   write_banks();
-  h.tm.files.set_fault_hook([](const std::string&, const std::filesystem::path& path) {
-    return path.filename() == "a.k1" ? EIO : 0;
-  });
+  h.tm.files.set_fault_hook(
+      [](const std::string&, const std::filesystem::path& path) { return path.filename() == "a.k1" ? EIO : 0; });
   h.check([&] {
     EXPECT_FALSE(exit_dialog_shown(h));
     EXPECT_FALSE(title_screen_drawn());

@@ -60,8 +60,7 @@ TEST(presence, silent_k1_leaves_the_three_line_message_after_two_seconds) {
     EXPECT_GE(h.tm.clock.now() - started, 2.0);
     EXPECT_EQ(h.p.st.mpu_present_flag, true_flag);
     EXPECT_EQ(h.p.st.message_box_bottom_row, 19);
-    EXPECT_EQ(h.p.st.message_text,
-              "  K1 not Responding...        Make sure that RCV CH =1    and RCV EXCL =ON");
+    EXPECT_EQ(h.p.st.message_text, "  K1 not Responding...        Make sure that RCV CH =1    and RCV EXCL =ON");
     EXPECT_EQ(h.text(16, 5, 28), "  K1 not Responding...      ");
     EXPECT_EQ(h.text(17, 5, 28), "  Make sure that RCV CH =1  ");
     EXPECT_EQ(h.text(18, 5, 28), "  and RCV EXCL =ON          ");
@@ -119,12 +118,18 @@ TEST(start_up, sets_globals_traps_and_tables) {
     int trap;
   };
   const trap_case traps[] = {
-      {special_key(scan::home), trap_home},        {special_key(scan::end), trap_end},
-      {special_key(scan::page_up), trap_page_up},  {special_key(scan::page_down), trap_page_down},
-      {special_key(scan::down), trap_down},        {special_key(scan::up), trap_up},
-      {escape_key(), trap_escape},                 {escape_key(shift_bits::caps_lock), trap_escape_caps},
-      {escape_key(shift_bits::num_lock), 0},       {special_key(scan::home, shift_bits::extended), 0},
-      {escape_key(shift_bits::left_shift), 0},     {special_key(scan::up, shift_bits::scroll_lock), trap_up},
+      {special_key(scan::home), trap_home},
+      {special_key(scan::end), trap_end},
+      {special_key(scan::page_up), trap_page_up},
+      {special_key(scan::page_down), trap_page_down},
+      {special_key(scan::down), trap_down},
+      {special_key(scan::up), trap_up},
+      {escape_key(), trap_escape},
+      {escape_key(shift_bits::caps_lock), trap_escape_caps},
+      {escape_key(shift_bits::num_lock), 0},
+      {special_key(scan::home, shift_bits::extended), 0},
+      {escape_key(shift_bits::left_shift), 0},
+      {special_key(scan::up, shift_bits::scroll_lock), trap_up},
   };
   for (const trap_case& t : traps) {
     EXPECT_EQ(h.p.m.keys.matching_trap(t.key), t.trap) << "scan " << int(t.key.scan) << " shift " << int(t.key.shift);

@@ -39,9 +39,7 @@ port_device* io_bus::device_at(uint16_t port) const {
   return nullptr;
 }
 
-bool io_bus::idle() const {
-  return devices_.size() == 1 && (pic_->requests() & uint8_t(~pic_->mask())) == 0;
-}
+bool io_bus::idle() const { return devices_.size() == 1 && (pic_->requests() & uint8_t(~pic_->mask())) == 0; }
 
 bool io_bus::save_and_disable_interrupts() {
   const bool saved = interrupt_flag_;

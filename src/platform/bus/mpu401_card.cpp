@@ -260,7 +260,8 @@ void mpu401_card::transmit(uint8_t byte) {
 
 void mpu401_card::send_pending() {
   if (pending_.empty()) return;
-  const size_t taken = link_ != nullptr ? link_->send_block(pending_.data(), pending_.size(), pending_slot_) : pending_.size();
+  const size_t taken =
+      link_ != nullptr ? link_->send_block(pending_.data(), pending_.size(), pending_slot_) : pending_.size();
   lost_ += pending_.size() - taken;
   pending_.clear();
 }

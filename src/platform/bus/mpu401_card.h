@@ -130,7 +130,7 @@ class mpu401_card final : public port_device {
   bool lost_since_discard_ = false;
 
   // Sending.
-  double next_slot_ = -never;  // the next byte's slot on the wire; busy until then
+  double next_slot_ = -never;     // the next byte's slot on the wire; busy until then
   std::vector<uint8_t> pending_;  // taken, due, not yet handed to the link
   double pending_slot_ = 0.0;     // the first pending byte's slot
   double last_accept_ = -never;

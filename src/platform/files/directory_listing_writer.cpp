@@ -58,7 +58,8 @@ std::string printable(const std::string& name) {
 std::string name_field(const std::string& raw) {
   const std::string name = printable(raw);
   const size_t dot = name.find('.');
-  const bool fits_83 = name != "." && name != ".." && dot != 0 && name.find('.', dot == std::string::npos ? 0 : dot + 1) == std::string::npos &&
+  const bool fits_83 = name != "." && name != ".." && dot != 0 &&
+                       name.find('.', dot == std::string::npos ? 0 : dot + 1) == std::string::npos &&
                        (dot == std::string::npos ? name.size() <= 8 : dot <= 8 && name.size() - dot - 1 <= 3);
   if (fits_83) {
     if (dot == std::string::npos) return left_aligned(name, name_column);
@@ -69,7 +70,7 @@ std::string name_field(const std::string& raw) {
 
 std::string date_and_time(int64_t modified) {
   const auto t = static_cast<std::time_t>(modified);
-  std::tm tm {};
+  std::tm tm{};
   if (::localtime_r(&t, &tm) == nullptr) return "00-00-00   0:00a";
   int hour = tm.tm_hour % 12;
   if (hour == 0) hour = 12;
@@ -113,7 +114,8 @@ listing_target target_of(const file_system& fs, const std::string& filespec) {
     if (name_part.empty() || files_detail::is_a_directory(whole)) return {whole, "*"};
   }
   listing_target t;
-  t.dir = slash == std::string::npos ? fs.current_directory() : fs.resolve(slash == 0 ? std::string("/") : typed.substr(0, slash));
+  t.dir = slash == std::string::npos ? fs.current_directory()
+                                     : fs.resolve(slash == 0 ? std::string("/") : typed.substr(0, slash));
   t.pattern = name_part.find('.') == std::string::npos ? name_part + ".*" : name_part;
   return t;
 }

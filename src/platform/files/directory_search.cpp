@@ -43,9 +43,12 @@ directory_search file_system::open_search(const std::string& pattern, bool inclu
   auto reader = std::make_unique<files_detail::directory_reader>();
   if (err == 0) {
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) err = errno;
-    else if (!S_ISDIR(st.st_mode)) err = ENOTDIR;
-    else err = reader->open(dir, name_part, {include_directories, false});
+    if (::stat(dir.c_str(), &st) != 0)
+      err = errno;
+    else if (!S_ISDIR(st.st_mode))
+      err = ENOTDIR;
+    else
+      err = reader->open(dir, name_part, {include_directories, false});
   }
   // The directory searched is itself the path: missing means path not found.
   if (err == ENOENT || err == ENOTDIR) files_detail::throw_dos(dos_errors::path_not_found, "search", dir);

@@ -6,26 +6,21 @@ namespace k1 {
 
 int dos_error_for_errno(int err, bool missing_component) {
   switch (err) {
-    case ENOENT:
-      return missing_component ? dos_errors::path_not_found : dos_errors::file_not_found;
-    case ENOTDIR:
-      return dos_errors::path_not_found;
+    case ENOENT: return missing_component ? dos_errors::path_not_found : dos_errors::file_not_found;
+    case ENOTDIR: return dos_errors::path_not_found;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:  // past the file-size limit (ulimit -f)
       return dos_errors::disk_full;
-    case EIO:
-      return dos_errors::device_io_error;
+    case EIO: return dos_errors::device_io_error;
     case ENAMETOOLONG:
     case EINVAL:
     case EILSEQ:  // a file system that refuses the bytes of the name
       return dos_errors::bad_file_name;
-    case ENOMEDIUM:
-      return dos_errors::disk_not_ready;
+    case ENOMEDIUM: return dos_errors::disk_not_ready;
     case EACCES:
     case EPERM:
-    case EROFS:
-      return dos_errors::permission_denied;
+    case EROFS: return dos_errors::permission_denied;
     default:
       // EISDIR among them: a directory opened as a file.
       return dos_errors::path_file_access_error;

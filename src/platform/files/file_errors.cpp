@@ -23,8 +23,8 @@ void throw_errno(int err, const std::string& operation, const std::filesystem::p
     missing_component = !parent.empty() && !is_a_directory(parent);
   }
   const int number = dos_error_for_errno(err, missing_component);
-  throw dos_error(number, operation + " " + path.string() + ": " + std::strerror(err) + " (" +
-                              dos_error_text(number) + ")");
+  throw dos_error(number,
+                  operation + " " + path.string() + ": " + std::strerror(err) + " (" + dos_error_text(number) + ")");
 }
 
 void check_name(const std::string& name) {

@@ -58,8 +58,10 @@ std::string name_on_disk(std::string_view cp437_name) {
   out.reserve(cp437_name.size());
   for (const char c : cp437_name) {
     const auto byte = uint8_t(c);
-    if (byte < first_above_ascii) out += c;
-    else append_utf8(out, cp437_to_unicode(byte));
+    if (byte < first_above_ascii)
+      out += c;
+    else
+      append_utf8(out, cp437_to_unicode(byte));
   }
   return out;
 }

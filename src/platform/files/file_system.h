@@ -102,7 +102,7 @@ class file_system {
   void open_input(int number, const file_name& name);   // read only; missing: 53
   void open_binary(int number, const file_name& name);  // read/write, must exist
   void open_text(int number, const file_name& name);    // read as text lines
-  void close(int number);  // closing a number that is not open does nothing
+  void close(int number);                               // closing a number that is not open does nothing
   void close_all();
   bool is_open(int number) const;
 

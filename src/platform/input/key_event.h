@@ -50,9 +50,7 @@ struct key_event {
 // Keys as tests and the terminal build them.
 constexpr key_event char_key(uint8_t ch, uint8_t scan_code = 0) { return {ch, scan_code, 0}; }
 constexpr key_event special_key(uint8_t scan_code, uint8_t shift = 0) { return {0, scan_code, shift}; }
-constexpr key_event function_key(int n, uint8_t shift = 0) {
-  return {0, uint8_t(scan::f1 + n - 1), shift};
-}
+constexpr key_event function_key(int n, uint8_t shift = 0) { return {0, uint8_t(scan::f1 + n - 1), shift}; }
 constexpr key_event escape_key(uint8_t shift = 0) { return {27, scan::escape, shift}; }
 constexpr key_event enter_key() { return {13, scan::enter, 0}; }
 constexpr key_event backspace_key() { return {8, scan::backspace, 0}; }

@@ -7,9 +7,8 @@ namespace k1 {
 keyboard::keyboard() = default;
 
 uint8_t trap_shift_state(uint8_t shift) {
-  uint8_t s = shift & uint8_t(shift_bits::right_shift | shift_bits::left_shift | shift_bits::ctrl |
-                              shift_bits::alt | shift_bits::num_lock | shift_bits::caps_lock |
-                              shift_bits::extended);
+  uint8_t s = shift & uint8_t(shift_bits::right_shift | shift_bits::left_shift | shift_bits::ctrl | shift_bits::alt |
+                              shift_bits::num_lock | shift_bits::caps_lock | shift_bits::extended);
   if (s & (shift_bits::right_shift | shift_bits::left_shift)) {
     s |= shift_bits::right_shift | shift_bits::left_shift;
   }
@@ -72,9 +71,7 @@ void keyboard::trap_off(int number) {
   std::erase(pending_, number);
 }
 
-bool keyboard::trap_is_on(int number) const {
-  return number >= first_trap && number <= last_trap && traps_[number].on;
-}
+bool keyboard::trap_is_on(int number) const { return number >= first_trap && number <= last_trap && traps_[number].on; }
 
 bool keyboard::run_pending_trap() {
   while (!pending_.empty()) {

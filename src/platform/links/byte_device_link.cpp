@@ -130,8 +130,8 @@ size_t byte_device_link::send_block(const uint8_t* bytes, size_t count, double) 
   }
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = is_socket_ ? ::send(fd_, bytes + done, count - done, MSG_NOSIGNAL)
-                                 : ::write(fd_, bytes + done, count - done);
+    const ssize_t n =
+        is_socket_ ? ::send(fd_, bytes + done, count - done, MSG_NOSIGNAL) : ::write(fd_, bytes + done, count - done);
     if (n > 0) {
       done += size_t(n);
       continue;

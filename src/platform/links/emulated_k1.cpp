@@ -121,16 +121,11 @@ void emulated_k1::answer(const std::vector<uint8_t>& m, double at) {
     case function_presence_request:
       if (m.size() == 5) transmit(short_answer(function_presence_answer), at);
       return;
-    case function_block_request:
-      answer_block_request(m, at);
-      return;
-    case function_block_dump:
-      answer_block_dump(m, at);
-      return;
+    case function_block_request: answer_block_request(m, at); return;
+    case function_block_dump: answer_block_dump(m, at); return;
     case function_patch_request: answer_patch_request(m, at); return;
     case function_patch_dump: answer_patch_dump(m, at); return;
-    default:
-      return;
+    default: return;
   }
 }
 

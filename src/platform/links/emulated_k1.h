@@ -18,13 +18,13 @@ namespace k1 {
 
 // How the emulated synth behaves; the text form is the --emulate option.
 struct k1_options {
-  bool card = true;      // a RAM card is inserted
-  bool protect = false;  // memory protect is on: every write is refused
-  bool silent = false;   // MIDI out unplugged: nothing is ever answered
-  long stall = -1;       // a dump stops after this many bytes; -1 never
-  bool sensing = false;  // Active Sensing and MIDI clock, also inside dumps
-  int irq = 2;           // the emulated card's interrupt line
-  bool fast = false;     // no wire-speed pacing
+  bool card = true;         // a RAM card is inserted
+  bool protect = false;     // memory protect is on: every write is refused
+  bool silent = false;      // MIDI out unplugged: nothing is ever answered
+  long stall = -1;          // a dump stops after this many bytes; -1 never
+  bool sensing = false;     // Active Sensing and MIDI clock, also inside dumps
+  int irq = 2;              // the emulated card's interrupt line
+  bool fast = false;        // no wire-speed pacing
   bool wrong_bank = false;  // a block request is answered with the next bank's dump
   int bad_record = 0;       // 1-32: this record of the next dump has a bad checksum, once
   bool echo = false;        // every byte received goes straight back, as a MIDI thru loop
@@ -63,12 +63,14 @@ constexpr size_t name_length = 10;
 constexpr size_t bytes = 2 * records_per_bank * single_record_size + records_per_bank * multi_record_size;
 
 // 88 for records 0-63, 76 for 64-95.
-constexpr size_t record_size(size_t record) { return record < 2 * records_per_bank ? single_record_size : multi_record_size; }
+constexpr size_t record_size(size_t record) {
+  return record < 2 * records_per_bank ? single_record_size : multi_record_size;
+}
 // Where a record starts in a memory of `bytes` bytes.
 constexpr size_t record_offset(size_t record) {
-  return record < 2 * records_per_bank ? record * single_record_size
-                                       : 2 * records_per_bank * single_record_size +
-                                             (record - 2 * records_per_bank) * multi_record_size;
+  return record < 2 * records_per_bank
+             ? record * single_record_size
+             : 2 * records_per_bank * single_record_size + (record - 2 * records_per_bank) * multi_record_size;
 }
 constexpr bool is_bank_start(uint8_t bank_start) {
   return bank_start == first_single_bank || bank_start == second_single_bank || bank_start == multi_bank;

@@ -10,21 +10,21 @@ namespace k1 {
 namespace {
 
 constexpr std::array<std::string_view, 64> single_names = {
-    "Warm Pad",   "Brass Sect", "Digi Bell",  "Grand Pno",  "E.Piano 1",  "Strings",    "Fretless",   "Synth Bass",
-    "Choir Aahs", "Vibes",      "Marimba",    "Flute",      "Pan Pipes",  "Organ 1",    "Jazz Gtr",   "Harpsicord",
-    "Clavi",      "Slap Bass",  "Sax Solo",   "Trumpet",    "Oboe",       "Glass Harp", "Sweep Pad",  "Koto",
-    "Sitar",      "Steel Drum", "Tubular Bl", "Music Box",  "Celesta",    "Timpani",    "Orch Hit",   "Drum Kit",
-    "Soft Pad",   "Big Brass",  "Crystal",    "Rhodes",     "Wurli",      "Chamber St", "Pizzicato",  "Wood Bass",
-    "Voices",     "Kalimba",    "Xylophone",  "Shakuhachi", "Whistle",    "Pipe Organ", "Nylon Gtr",  "12 String",
-    "Accordion",  "Harmonica",  "Pluck Bass", "Horn Sect",  "Clarinet",   "Bassoon",    "Space Pad",  "Air Voice",
-    "Bell Pad",   "Metal Harp", "Log Drum",   "Gamelan",    "Bottle",     "Noise Wind", "Thunder",    "Seashore",
+    "Warm Pad",   "Brass Sect", "Digi Bell",  "Grand Pno",  "E.Piano 1", "Strings",    "Fretless",  "Synth Bass",
+    "Choir Aahs", "Vibes",      "Marimba",    "Flute",      "Pan Pipes", "Organ 1",    "Jazz Gtr",  "Harpsicord",
+    "Clavi",      "Slap Bass",  "Sax Solo",   "Trumpet",    "Oboe",      "Glass Harp", "Sweep Pad", "Koto",
+    "Sitar",      "Steel Drum", "Tubular Bl", "Music Box",  "Celesta",   "Timpani",    "Orch Hit",  "Drum Kit",
+    "Soft Pad",   "Big Brass",  "Crystal",    "Rhodes",     "Wurli",     "Chamber St", "Pizzicato", "Wood Bass",
+    "Voices",     "Kalimba",    "Xylophone",  "Shakuhachi", "Whistle",   "Pipe Organ", "Nylon Gtr", "12 String",
+    "Accordion",  "Harmonica",  "Pluck Bass", "Horn Sect",  "Clarinet",  "Bassoon",    "Space Pad", "Air Voice",
+    "Bell Pad",   "Metal Harp", "Log Drum",   "Gamelan",    "Bottle",    "Noise Wind", "Thunder",   "Seashore",
 };
 
 constexpr std::array<std::string_view, 32> multi_names = {
-    "Pad+Bell",   "Split Bass", "Orchestra",  "Jazz Trio",  "Layer Str",  "Piano+Str",  "Brass+Pad",  "Rock Band",
-    "Combo Org",  "Ensemble",   "Bass/Lead",  "Perc Kit",   "Film Score", "Ambient",    "Dual Piano", "Choir+Str",
-    "Funk Split", "Big Band",   "Chamber",    "Fantasy",    "New Age",    "Latin Mix",  "Drum+Bass",  "Ethnic",
-    "Synth Stak", "Wind Qntet", "Soundtrack", "Party Mix",  "Quartet",    "Cathedral",  "Dream Pad",  "Finale",
+    "Pad+Bell",   "Split Bass", "Orchestra",  "Jazz Trio", "Layer Str",  "Piano+Str", "Brass+Pad",  "Rock Band",
+    "Combo Org",  "Ensemble",   "Bass/Lead",  "Perc Kit",  "Film Score", "Ambient",   "Dual Piano", "Choir+Str",
+    "Funk Split", "Big Band",   "Chamber",    "Fantasy",   "New Age",    "Latin Mix", "Drum+Bass",  "Ethnic",
+    "Synth Stak", "Wind Qntet", "Soundtrack", "Party Mix", "Quartet",    "Cathedral", "Dream Pad",  "Finale",
 };
 
 // The card holds other sounds: the names in another order, each marked as

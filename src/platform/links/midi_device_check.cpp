@@ -153,18 +153,13 @@ midi_device_kind kind_of_midi_device(int fd) { return kind_of_midi_device(fd, st
 std::string refusal_of(midi_device_kind kind) {
   switch (kind) {
     case midi_device_kind::terminal:
-    case midi_device_kind::raw_midi:
-      return {};
-    case midi_device_kind::own_terminal:
-      return "the program's own terminal, not a MIDI port";
+    case midi_device_kind::raw_midi: return {};
+    case midi_device_kind::own_terminal: return "the program's own terminal, not a MIDI port";
     case midi_device_kind::console: return "a console, not a MIDI port";
     case midi_device_kind::other_terminal: return "not a serial line or MIDI port";
-    case midi_device_kind::regular_file:
-      return "a regular file, not a MIDI port";
-    case midi_device_kind::directory:
-      return "a directory, not a MIDI port";
-    case midi_device_kind::other:
-      break;
+    case midi_device_kind::regular_file: return "a regular file, not a MIDI port";
+    case midi_device_kind::directory: return "a directory, not a MIDI port";
+    case midi_device_kind::other: break;
   }
   return "not a MIDI port or serial line";
 }

@@ -138,8 +138,13 @@ void add_subdevices_of_card(int card, std::vector<alsa_subdevice>& found) {
     const unsigned outputs = subdevice_count(ctl, device, SND_RAWMIDI_STREAM_OUTPUT);
     const unsigned inputs = subdevice_count(ctl, device, SND_RAWMIDI_STREAM_INPUT);
     for (unsigned sub = 0; sub < std::max(outputs, inputs); ++sub) {
-      alsa_subdevice s{.card = card, .device = device, .subdevice = int(sub), .input = sub < inputs,
-                       .output = sub < outputs, .name = {}, .subdevice_name = {}};
+      alsa_subdevice s{.card = card,
+                       .device = device,
+                       .subdevice = int(sub),
+                       .input = sub < inputs,
+                       .output = sub < outputs,
+                       .name = {},
+                       .subdevice_name = {}};
       describe_subdevice(ctl, s);
       found.push_back(std::move(s));
     }

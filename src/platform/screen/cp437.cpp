@@ -7,8 +7,7 @@ namespace k1 {
 namespace {
 
 // Glyphs of 0x00 to 0x1F, 0x7F and 0x80 to 0xFF in screen order.
-constexpr std::u32string_view low_glyphs =
-    U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+constexpr std::u32string_view low_glyphs = U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
 constexpr std::u32string_view high_glyphs =
     U"ÇüéâäàåçêëèïîìÄÅ"
     U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"

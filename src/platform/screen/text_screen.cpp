@@ -22,9 +22,7 @@ void text_screen::put(int row, int column, uint8_t ch, uint8_t attr) {
   ++version_;
 }
 
-void text_screen::set_colour(int foreground, int background) {
-  attr_ = attribute_of(foreground, background);
-}
+void text_screen::set_colour(int foreground, int background) { attr_ = attribute_of(foreground, background); }
 
 void text_screen::place_cursor(int row, int column) {
   row_ = std::clamp(row, 1, screen_rows);

@@ -23,9 +23,7 @@ colour_depth choose_colour_depth(bool no_color_requested, bool has_colours, int 
   return colour_depth::eight;
 }
 
-short curses_colour_of(int pc_colour) {
-  return short(pc_to_curses[pc_colour & 7] + (pc_colour & 8));
-}
+short curses_colour_of(int pc_colour) { return short(pc_to_curses[pc_colour & 7] + (pc_colour & 8)); }
 
 cell_style style_of(uint8_t attr, colour_depth depth) {
   const int foreground = attr & 0x0F;
@@ -33,9 +31,7 @@ cell_style style_of(uint8_t attr, colour_depth depth) {
   cell_style style;
   style.blink = (attr & 0x80) != 0;
   switch (depth) {
-    case colour_depth::sixteen:
-      style.pair = pair_of(foreground, background);
-      break;
+    case colour_depth::sixteen: style.pair = pair_of(foreground, background); break;
     case colour_depth::eight:
       style.pair = pair_of(foreground & 7, background);
       style.bold = (foreground & 8) != 0;

@@ -42,10 +42,22 @@ struct keypad_key {
 };
 constexpr uint8_t num = shift_bits::num_lock;
 constexpr std::array<keypad_key, 17> keypad_keys{{
-    {'p', {'0', 82, num}},  {'q', {'1', 79, num}}, {'r', {'2', 80, num}}, {'s', {'3', 81, num}},
-    {'t', {'4', 75, num}},  {'u', {'5', 76, num}}, {'v', {'6', 77, num}}, {'w', {'7', 71, num}},
-    {'x', {'8', 72, num}},  {'y', {'9', 73, num}}, {'n', {'.', 83, num}}, {'j', {'*', 55, 0}},
-    {'k', {'+', 78, 0}},    {'m', {'-', 74, 0}},   {'o', {'/', 53, 0}},   {'X', {'=', 13, 0}},
+    {'p', {'0', 82, num}},
+    {'q', {'1', 79, num}},
+    {'r', {'2', 80, num}},
+    {'s', {'3', 81, num}},
+    {'t', {'4', 75, num}},
+    {'u', {'5', 76, num}},
+    {'v', {'6', 77, num}},
+    {'w', {'7', 71, num}},
+    {'x', {'8', 72, num}},
+    {'y', {'9', 73, num}},
+    {'n', {'.', 83, num}},
+    {'j', {'*', 55, 0}},
+    {'k', {'+', 78, 0}},
+    {'m', {'-', 74, 0}},
+    {'o', {'/', 53, 0}},
+    {'X', {'=', 13, 0}},
     {'M', {13, scan::enter, 0}},
 }};
 
@@ -97,9 +109,12 @@ std::optional<uint8_t> shifted_cursor_scan(int code) {
 // Shift-F1, F25 Ctrl-F1, F37 Ctrl-Shift-F1, F49 Alt-F1, F61 Alt-Shift-F1.
 std::optional<key_event> function_key_of(int n) {
   if (n < 1 || n > 63) return std::nullopt;
-  constexpr std::array<uint8_t, 6> block_shift{
-      0, shift_bit, shift_bits::ctrl, uint8_t(shift_bits::ctrl | shift_bit), shift_bits::alt,
-      uint8_t(shift_bits::alt | shift_bit)};
+  constexpr std::array<uint8_t, 6> block_shift{0,
+                                               shift_bit,
+                                               shift_bits::ctrl,
+                                               uint8_t(shift_bits::ctrl | shift_bit),
+                                               shift_bits::alt,
+                                               uint8_t(shift_bits::alt | shift_bit)};
   const int block = (n - 1) / 12;
   const int key = (n - 1) % 12 + 1;
   const uint8_t shift = block_shift[block];
@@ -119,7 +134,8 @@ std::optional<key_event> decode_function_key(int code) {
     // The corner and centre keys of the keypad, as terminal descriptions name them.
     case KEY_A1: return keypad_key_of('w');
     case KEY_A3: return keypad_key_of('y');
-    case KEY_B2: case KEY_BEG: return keypad_key_of('u');
+    case KEY_B2:
+    case KEY_BEG: return keypad_key_of('u');
     case KEY_C1: return keypad_key_of('q');
     case KEY_C3: return keypad_key_of('s');
     default: break;
@@ -131,10 +147,12 @@ std::optional<key_event> decode_function_key(int code) {
 // Control characters as Ctrl with the key that types them.
 std::optional<key_event> decode_control(int code) {
   switch (code) {
-    case 8: case 127: return backspace_key();
+    case 8:
+    case 127: return backspace_key();
     case 9: return key_event{9, scan::tab, 0};
     // A line feed only comes from terminals that send it for Enter.
-    case 10: case 13: return enter_key();
+    case 10:
+    case 13: return enter_key();
     case 27: return escape_key();
     case 0: return key_event{0, 3, shift_bits::ctrl};  // Ctrl-2 / Ctrl-Space
     case 28: return key_event{28, 43, shift_bits::ctrl};
@@ -179,9 +197,16 @@ struct modified_base {
   uint8_t scan;
 };
 constexpr std::array<modified_base, 10> modified_bases{{
-    {"kUP", scan::up},     {"kDN", scan::down},       {"kLFT", scan::left},     {"kRIT", scan::right},
-    {"kHOM", scan::home},  {"kEND", scan::end},       {"kPRV", scan::page_up},  {"kNXT", scan::page_down},
-    {"kIC", scan::insert}, {"kDC", scan::del},
+    {"kUP", scan::up},
+    {"kDN", scan::down},
+    {"kLFT", scan::left},
+    {"kRIT", scan::right},
+    {"kHOM", scan::home},
+    {"kEND", scan::end},
+    {"kPRV", scan::page_up},
+    {"kNXT", scan::page_down},
+    {"kIC", scan::insert},
+    {"kDC", scan::del},
 }};
 
 constexpr int first_modifier = 2;
@@ -192,21 +217,51 @@ constexpr int last_modifier = 8;
 std::span<const key_sequence> extra_key_sequences() {
   static const std::array<key_sequence, 43> sequences{{
       // Application keypad.
-      {"\033Op", own_key_base + 'p'}, {"\033Oq", own_key_base + 'q'}, {"\033Or", own_key_base + 'r'},
-      {"\033Os", own_key_base + 's'}, {"\033Ot", own_key_base + 't'}, {"\033Ou", own_key_base + 'u'},
-      {"\033Ov", own_key_base + 'v'}, {"\033Ow", own_key_base + 'w'}, {"\033Ox", own_key_base + 'x'},
-      {"\033Oy", own_key_base + 'y'}, {"\033On", own_key_base + 'n'}, {"\033Oj", own_key_base + 'j'},
-      {"\033Ok", own_key_base + 'k'}, {"\033Om", own_key_base + 'm'}, {"\033Oo", own_key_base + 'o'},
-      {"\033OX", own_key_base + 'X'}, {"\033OM", own_key_base + 'M'},
+      {"\033Op", own_key_base + 'p'},
+      {"\033Oq", own_key_base + 'q'},
+      {"\033Or", own_key_base + 'r'},
+      {"\033Os", own_key_base + 's'},
+      {"\033Ot", own_key_base + 't'},
+      {"\033Ou", own_key_base + 'u'},
+      {"\033Ov", own_key_base + 'v'},
+      {"\033Ow", own_key_base + 'w'},
+      {"\033Ox", own_key_base + 'x'},
+      {"\033Oy", own_key_base + 'y'},
+      {"\033On", own_key_base + 'n'},
+      {"\033Oj", own_key_base + 'j'},
+      {"\033Ok", own_key_base + 'k'},
+      {"\033Om", own_key_base + 'm'},
+      {"\033Oo", own_key_base + 'o'},
+      {"\033OX", own_key_base + 'X'},
+      {"\033OM", own_key_base + 'M'},
       // Cursor keys in normal and application cursor mode.
-      {"\033[A", KEY_UP}, {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
-      {"\033OA", KEY_UP}, {"\033OB", KEY_DOWN}, {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
-      {"\033[H", KEY_HOME}, {"\033[F", KEY_END}, {"\033OH", KEY_HOME}, {"\033OF", KEY_END},
-      {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},
-      {"\033[2~", KEY_IC}, {"\033[3~", KEY_DC}, {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+      {"\033[A", KEY_UP},
+      {"\033[B", KEY_DOWN},
+      {"\033[C", KEY_RIGHT},
+      {"\033[D", KEY_LEFT},
+      {"\033OA", KEY_UP},
+      {"\033OB", KEY_DOWN},
+      {"\033OC", KEY_RIGHT},
+      {"\033OD", KEY_LEFT},
+      {"\033[H", KEY_HOME},
+      {"\033[F", KEY_END},
+      {"\033OH", KEY_HOME},
+      {"\033OF", KEY_END},
+      {"\033[1~", KEY_HOME},
+      {"\033[4~", KEY_END},
+      {"\033[7~", KEY_HOME},
+      {"\033[8~", KEY_END},
+      {"\033[2~", KEY_IC},
+      {"\033[3~", KEY_DC},
+      {"\033[5~", KEY_PPAGE},
+      {"\033[6~", KEY_NPAGE},
       // F1 to F4 as VT100 and the Linux console send them.
-      {"\033OP", KEY_F(1)}, {"\033OQ", KEY_F(2)}, {"\033OR", KEY_F(3)}, {"\033OS", KEY_F(4)},
-      {"\033[[A", KEY_F(1)}, {"\033[[B", KEY_F(2)},
+      {"\033OP", KEY_F(1)},
+      {"\033OQ", KEY_F(2)},
+      {"\033OR", KEY_F(3)},
+      {"\033OS", KEY_F(4)},
+      {"\033[[A", KEY_F(1)},
+      {"\033[[B", KEY_F(2)},
   }};
   return sequences;
 }
@@ -227,7 +282,7 @@ std::optional<key_event> decode_modified_key(std::string_view capability) {
 
 std::span<const std::string_view> modified_key_capabilities() {
   constexpr size_t per_base = last_modifier - first_modifier + 1;
-  static const std::array<std::string, modified_bases.size() * per_base> names = [] {
+  static const std::array<std::string, modified_bases.size()* per_base> names = [] {
     std::array<std::string, modified_bases.size() * per_base> n;
     size_t i = 0;
     for (const modified_base& base : modified_bases) {

@@ -101,12 +101,8 @@ void mouse_report_reader::take(terminal_input input, std::vector<read_item>& out
       out.emplace_back(terminal_input{'[', false});
       restart_with(input, out);
       return;
-    case stage::x10:
-      take_x10(input, out);
-      return;
-    case stage::sgr:
-      take_sgr(input, out);
-      return;
+    case stage::x10: take_x10(input, out); return;
+    case stage::sgr: take_sgr(input, out); return;
   }
 }
 

@@ -14,9 +14,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <cwctype>
-#include <ctime>
 #include <optional>
 #include <stdexcept>
 #include <string>

@@ -69,17 +69,16 @@ TEST_P(card_commands, answer_at_once) {
   EXPECT_EQ(card.uart_mode(), GetParam().uart_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    all, card_commands,
-    ::testing::Values(command_case{"reset", {0xFF}, {0xFE}, false},
-                      command_case{"version", {0xAC}, {0xFE, 0x15}, false},
-                      command_case{"uart", {0x3F}, {0xFE}, true},
-                      // In UART mode only a reset is heard, and it leaves the mode.
-                      command_case{"version_in_uart", {0x3F, 0xAC}, {0xFE}, true},
-                      command_case{"reset_leaves_uart", {0x3F, 0xFF}, {0xFE}, false},
-                      // A reset throws away what the card still held.
-                      command_case{"reset_discards", {0xAC, 0xFF}, {0xFE}, false}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(all, card_commands,
+                         ::testing::Values(command_case{"reset", {0xFF}, {0xFE}, false},
+                                           command_case{"version", {0xAC}, {0xFE, 0x15}, false},
+                                           command_case{"uart", {0x3F}, {0xFE}, true},
+                                           // In UART mode only a reset is heard, and it leaves the mode.
+                                           command_case{"version_in_uart", {0x3F, 0xAC}, {0xFE}, true},
+                                           command_case{"reset_leaves_uart", {0x3F, 0xFF}, {0xFE}, false},
+                                           // A reset throws away what the card still held.
+                                           command_case{"reset_discards", {0xAC, 0xFF}, {0xFE}, false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The card and the driver read the status bits from one definition, so
 // only the bits written out as the interface has them can tell if it

@@ -87,16 +87,15 @@ TEST_P(leftover, is_removed_by_the_next_save_of_its_name_only_when_abandoned) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, leftover,
-    ::testing::Values(leftover_case{"unlocked and two minutes old", ".PIANO.K1.k1save-abc123", 120, false, true},
-                      leftover_case{"unlocked and 61 seconds old", ".PIANO.K1.k1save-zz9zz9", 61, false, true},
-                      leftover_case{"unlocked but 30 seconds old", ".PIANO.K1.k1save-abc123", 30, false, false},
-                      leftover_case{"unlocked and new", ".PIANO.K1.k1save-abc123", 0, false, false},
-                      leftover_case{"old but locked by a save under way", ".PIANO.K1.k1save-abc123", 600, true, false},
-                      leftover_case{"old, of another name", ".STRINGS.K1.k1save-abc123", 600, false, false},
-                      leftover_case{"old, of a name that only begins the same", ".PIANO.K1X.k1save-abc123", 600,
-                                    false, false},
-                      leftover_case{"old, of the same name in other case", ".piano.k1.k1save-abc123", 600, false,
-                                    false}));
+    ::testing::Values(
+        leftover_case{"unlocked and two minutes old", ".PIANO.K1.k1save-abc123", 120, false, true},
+        leftover_case{"unlocked and 61 seconds old", ".PIANO.K1.k1save-zz9zz9", 61, false, true},
+        leftover_case{"unlocked but 30 seconds old", ".PIANO.K1.k1save-abc123", 30, false, false},
+        leftover_case{"unlocked and new", ".PIANO.K1.k1save-abc123", 0, false, false},
+        leftover_case{"old but locked by a save under way", ".PIANO.K1.k1save-abc123", 600, true, false},
+        leftover_case{"old, of another name", ".STRINGS.K1.k1save-abc123", 600, false, false},
+        leftover_case{"old, of a name that only begins the same", ".PIANO.K1X.k1save-abc123", 600, false, false},
+        leftover_case{"old, of the same name in other case", ".piano.k1.k1save-abc123", 600, false, false}));
 
 TEST_F(files_test, an_old_leftover_that_is_a_link_or_a_directory_is_left_alone) {
   const auto kept = dir.write("precious", std::string("keep me"));

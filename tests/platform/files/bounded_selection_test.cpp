@@ -44,7 +44,13 @@ const selection_case cases[] = {
     {"one more than the table", shuffled(258, 5), 257},
     {"many more, shuffled", shuffled(5000, 6), 257},
     {"many more, greatest first", descending(5000), 257},
-    {"many more, least first", [] { std::vector<int> v(5000); std::iota(v.begin(), v.end(), 0); return v; }(), 257},
+    {"many more, least first",
+     [] {
+       std::vector<int> v(5000);
+       std::iota(v.begin(), v.end(), 0);
+       return v;
+     }(),
+     257},
     {"values that repeat", with_repeats(1000), 257},
     {"a table of one", shuffled(100, 7), 1},
     {"a table of none", shuffled(100, 8), 0},
@@ -68,7 +74,9 @@ TEST_P(bounded_selection_cases, keeps_the_head_of_the_full_sort_and_counts_the_r
 INSTANTIATE_TEST_SUITE_P(cases, bounded_selection_cases, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<selection_case>& param_info) {
                            std::string name = param_info.param.what;
-                           std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
                            return name;
                          });
 

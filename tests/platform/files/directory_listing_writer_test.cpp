@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,7 +104,7 @@ TEST_F(directory_listing_writer, lists_subdirectories_with_their_dot_entries) {
 }
 
 struct filespec_case {
-  std::string filespec;  // "<abs>" stands for the temporary directory
+  std::string filespec;   // "<abs>" stands for the temporary directory
   std::string directory;  // relative to the temporary directory
   std::vector<std::string> listed;
   std::vector<std::string> not_listed;
@@ -138,22 +138,21 @@ TEST_P(listing_filespec, lists_the_matching_entries_of_its_directory) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, listing_filespec,
-    ::testing::Values(
-        filespec_case{"", "work", {"PIANO    K1", "notes    txt", "readme  "}, {"Other"}},
-        filespec_case{"  ", "work", {"PIANO    K1", "readme  "}, {}},
-        filespec_case{"*.*", "work", {"PIANO    K1", "notes    txt", "readme  "}, {}},
-        filespec_case{"*.k1", "work", {"PIANO    K1"}, {"notes", "readme"}},
-        filespec_case{"piano", "work", {"PIANO    K1"}, {"notes", "readme"}},
-        filespec_case{"README", "work", {"readme  "}, {"PIANO"}},
-        filespec_case{"?????.K?", "work", {"PIANO    K1"}, {"notes", "readme"}},
-        filespec_case{"../BANKS/*.k1", "banks", {"Other    K1"}, {"a        syx", "PIANO"}},
-        filespec_case{"../banks", "banks", {"Other    K1", "a        syx"}, {"PIANO"}},
-        filespec_case{"../banks/", "banks", {"Other    K1", "a        syx"}, {}},
-        filespec_case{"<abs>/banks/*.SYX", "banks", {"a        syx"}, {"Other"}},
-        filespec_case{"..", "", {"banks  ", "work  "}, {}},
-        filespec_case{"*.xyz", "work", {"File Not Found"}, {"PIANO"}},
-        filespec_case{"nodir/*.k1", "work/nodir", {"Path Not Found"}, {"PIANO"}},
-        filespec_case{"readme/*.*", "work/readme", {"Path Not Found"}, {}}));
+    ::testing::Values(filespec_case{"", "work", {"PIANO    K1", "notes    txt", "readme  "}, {"Other"}},
+                      filespec_case{"  ", "work", {"PIANO    K1", "readme  "}, {}},
+                      filespec_case{"*.*", "work", {"PIANO    K1", "notes    txt", "readme  "}, {}},
+                      filespec_case{"*.k1", "work", {"PIANO    K1"}, {"notes", "readme"}},
+                      filespec_case{"piano", "work", {"PIANO    K1"}, {"notes", "readme"}},
+                      filespec_case{"README", "work", {"readme  "}, {"PIANO"}},
+                      filespec_case{"?????.K?", "work", {"PIANO    K1"}, {"notes", "readme"}},
+                      filespec_case{"../BANKS/*.k1", "banks", {"Other    K1"}, {"a        syx", "PIANO"}},
+                      filespec_case{"../banks", "banks", {"Other    K1", "a        syx"}, {"PIANO"}},
+                      filespec_case{"../banks/", "banks", {"Other    K1", "a        syx"}, {}},
+                      filespec_case{"<abs>/banks/*.SYX", "banks", {"a        syx"}, {"Other"}},
+                      filespec_case{"..", "", {"banks  ", "work  "}, {}},
+                      filespec_case{"*.xyz", "work", {"File Not Found"}, {"PIANO"}},
+                      filespec_case{"nodir/*.k1", "work/nodir", {"Path Not Found"}, {"PIANO"}},
+                      filespec_case{"readme/*.*", "work/readme", {"Path Not Found"}, {}}));
 
 TEST_F(directory_listing_writer, reports_an_empty_result_in_one_line) {
   for (const std::string typed : {"*.xyz", "missing/*.k1"}) {
@@ -168,7 +167,7 @@ TEST_F(directory_listing_writer, takes_every_character_of_the_filespec_as_data) 
   dir.write("a|b", std::string("pipe in the name"));
   const auto before = names_on_disk();
   for (const std::string typed : {"*.k1; rm -rf x", "$(touch y)", "`touch z`", "a|b", "x && touch w", "> out.txt",
-                                 "x; cat /etc/passwd > leak", "*.k1\n touch n", "%s%s%n"}) {
+                                  "x; cat /etc/passwd > leak", "*.k1\n touch n", "%s%s%n"}) {
     const auto lines = listing(typed);
     ASSERT_GE(lines.size(), 5u) << typed;
     if (typed == "a|b") {
@@ -228,7 +227,16 @@ TEST_F(directory_listing_writer, lists_names_in_cp437_padded_by_characters) {
   EXPECT_TRUE(has_line_starting(lines, "caf\x82     k1 " + to_size + "1 "));
   EXPECT_TRUE(has_line_starting(lines, "caf?     k1 " + to_size + "1 "));
   EXPECT_TRUE(has_line_starting(lines, "???????  k1 " + to_size + "1 "));
-  EXPECT_TRUE(has_line_starting(lines, std::string("\x81" "n" "\x8b" "c" "\x94" "d" "\x82" "_l" "\x84" "nger_name.k1 ") +
+  EXPECT_TRUE(has_line_starting(lines, std::string("\x81"
+                                                   "n"
+                                                   "\x8b"
+                                                   "c"
+                                                   "\x94"
+                                                   "d"
+                                                   "\x82"
+                                                   "_l"
+                                                   "\x84"
+                                                   "nger_name.k1 ") +
                                            to_size + "1 "));
 }
 
@@ -296,8 +304,10 @@ TEST_F(directory_listing_writer, a_limited_listing_writes_the_lowest_lines_and_c
   std::vector<std::string> kept, dropped;
   for (size_t i = 0; i + 2 < entries.size(); ++i) (is_dropped(entries[i]) ? dropped : kept).push_back(entries[i]);
   EXPECT_EQ(kept, std::vector<std::string>(counted.begin(), counted.begin() + 40));
-  EXPECT_TRUE(std::any_of(dropped.begin(), dropped.end(), [](const std::string& l) { return l.starts_with("K1FILES  $$$"); }));
-  EXPECT_TRUE(std::any_of(dropped.begin(), dropped.end(), [](const std::string& l) { return l.starts_with(".            <DIR>"); }));
+  EXPECT_TRUE(
+      std::any_of(dropped.begin(), dropped.end(), [](const std::string& l) { return l.starts_with("K1FILES  $$$"); }));
+  EXPECT_TRUE(std::any_of(dropped.begin(), dropped.end(),
+                          [](const std::string& l) { return l.starts_with(".            <DIR>"); }));
   const std::string whole_summary = whole[whole.size() - 2];
   EXPECT_EQ(entries[entries.size() - 2], whole_summary.substr(0, whole_summary.find(" File(s)") + 8));
   EXPECT_NE(entries.back().find(" bytes free"), std::string::npos);
@@ -306,15 +316,17 @@ TEST_F(directory_listing_writer, a_limited_listing_writes_the_lowest_lines_and_c
 // Where one name field is the beginning of another, the sizes after them
 // decide the order of the lines, as they do in the whole listing.
 TEST_F(directory_listing_writer, names_that_leave_the_order_open_are_ordered_by_their_whole_lines) {
-  dir.write("AB.K1", std::string(22, 'x'));             // "AB       K1 " then "       22"
-  dir.write("AB       K1", std::string(1111, 'x'));     // the same field, then "     1111"
+  dir.write("AB.K1", std::string(22, 'x'));          // "AB       K1 " then "       22"
+  dir.write("AB       K1", std::string(1111, 'x'));  // the same field, then "     1111"
   dir.write("B.K1", std::string(1, 'x'));
-  std::filesystem::resize_file(dir.write("ABCDEFGHIJKLM", std::string()), 123456789);  // "ABCDEFGHIJKLM " then "123456789"
+  std::filesystem::resize_file(dir.write("ABCDEFGHIJKLM", std::string()),
+                               123456789);              // "ABCDEFGHIJKLM " then "123456789"
   dir.write("ABCDEFGHIJKLM   9", std::string(1, 'x'));  // the longer field sorts first
   for (size_t most = 1; most <= 5; ++most) {
     auto whole = entries_of(listing("*.*"));
     whole.resize(whole.size() - 2);
-    whole.erase(std::remove_if(whole.begin(), whole.end(), [](const std::string& l) { return l.starts_with("K1FILES") || l.starts_with("."); }),
+    whole.erase(std::remove_if(whole.begin(), whole.end(),
+                               [](const std::string& l) { return l.starts_with("K1FILES") || l.starts_with("."); }),
                 whole.end());
     std::sort(whole.begin(), whole.end());
     ASSERT_EQ(whole.size(), 5u);
@@ -325,7 +337,8 @@ TEST_F(directory_listing_writer, names_that_leave_the_order_open_are_ordered_by_
     fs.close(1);
     auto kept = entries_of(lines);
     kept.resize(kept.size() - 2);
-    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const std::string& l) { return l.starts_with("K1FILES") || l.starts_with("."); }),
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [](const std::string& l) { return l.starts_with("K1FILES") || l.starts_with("."); }),
                kept.end());
     EXPECT_EQ(kept, std::vector<std::string>(whole.begin(), whole.begin() + std::ptrdiff_t(most))) << most;
   }

@@ -16,10 +16,10 @@ struct errno_case {
 
 TEST(dos_error_for_errno, maps_each_condition_to_its_dos_number) {
   const errno_case cases[] = {
-      {ENOENT, false, 53}, {ENOENT, true, 76}, {ENOTDIR, false, 76},      {ENOSPC, false, 61},
-      {EDQUOT, false, 61}, {EFBIG, false, 61}, {EIO, false, 57},   {ENAMETOOLONG, false, 64}, {EINVAL, false, 64},
-      {ENOMEDIUM, false, 71}, {EACCES, false, 70}, {EPERM, false, 70},    {EROFS, false, 70},
-      {EISDIR, false, 75}, {EBUSY, false, 75},  {ENOMEM, false, 75},      {EMFILE, false, 75},
+      {ENOENT, false, 53}, {ENOENT, true, 76},  {ENOTDIR, false, 76},      {ENOSPC, false, 61}, {EDQUOT, false, 61},
+      {EFBIG, false, 61},  {EIO, false, 57},    {ENAMETOOLONG, false, 64}, {EINVAL, false, 64}, {ENOMEDIUM, false, 71},
+      {EACCES, false, 70}, {EPERM, false, 70},  {EROFS, false, 70},        {EISDIR, false, 75}, {EBUSY, false, 75},
+      {ENOMEM, false, 75}, {EMFILE, false, 75},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dos_error_for_errno(c.err, c.missing_component), c.number) << "errno " << c.err;
@@ -61,13 +61,37 @@ const std::vector<injected_case>& injected_cases() {
       {"open", ENAMETOOLONG, 64, [](file_system& fs) { fs.open_text(1, "bank.k1"); }},
       {"open", ENOENT, 53, [](file_system& fs) { fs.open_input(1, "bank.k1"); }},
       {"open", EACCES, 70, [](file_system& fs) { fs.open_input(1, "bank.k1"); }},
-      {"read", EIO, 57, [](file_system& fs) { fs.open_input(1, "bank.k1"); fs.read_at(1, 1, 4); }},
-      {"read", EIO, 57, [](file_system& fs) { fs.open_text(1, "bank.k1"); fs.read_line(1); }},
-      {"write", ENOSPC, 61, [](file_system& fs) { fs.open_binary(1, "bank.k1"); fs.write_at(1, 1, {1}); }},
-      {"create", ENOSPC, 61, [](file_system& fs) { fs.save_replacing("new.k1", {1, 2}); }},
-      {"write", EDQUOT, 61, [](file_system& fs) { fs.save_replacing("new.k1", {1, 2}); }},
-      {"write", EIO, 57, [](file_system& fs) { fs.save_replacing("bank.k1", {1, 2}); }},
-      {"rename", EROFS, 70, [](file_system& fs) { fs.save_replacing("bank.k1", {1, 2}); }},
+      {"read", EIO, 57,
+       [](file_system& fs) {
+         fs.open_input(1, "bank.k1");
+         fs.read_at(1, 1, 4);
+       }},
+      {"read", EIO, 57,
+       [](file_system& fs) {
+         fs.open_text(1, "bank.k1");
+         fs.read_line(1);
+       }},
+      {"write", ENOSPC, 61,
+       [](file_system& fs) {
+         fs.open_binary(1, "bank.k1");
+         fs.write_at(1, 1, {1});
+       }},
+      {"create", ENOSPC, 61,
+       [](file_system& fs) {
+         fs.save_replacing("new.k1", {1, 2});
+       }},
+      {"write", EDQUOT, 61,
+       [](file_system& fs) {
+         fs.save_replacing("new.k1", {1, 2});
+       }},
+      {"write", EIO, 57,
+       [](file_system& fs) {
+         fs.save_replacing("bank.k1", {1, 2});
+       }},
+      {"rename", EROFS, 70,
+       [](file_system& fs) {
+         fs.save_replacing("bank.k1", {1, 2});
+       }},
       {"remove", EACCES, 70, [](file_system& fs) { fs.remove("bank.k1"); }},
       {"remove", ENOENT, 53, [](file_system& fs) { fs.remove("bank.k1"); }},
       {"search", EIO, 57, [](file_system& fs) { fs.search("*.k1", false); }},

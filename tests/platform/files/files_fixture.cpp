@@ -25,9 +25,10 @@ bool set_immutable(const std::filesystem::path& p, bool on) {
 write_protect::write_protect(std::filesystem::path p) : path_(std::move(p)) {
   is_directory_ = std::filesystem::is_directory(path_);
   mode_ = std::filesystem::status(path_).permissions();
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                          std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
+  std::filesystem::permissions(
+      path_,
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+      std::filesystem::perm_options::remove);
   if (!refuses_writes()) immutable_ = set_immutable(path_, true);
   holds_ = refuses_writes();
 }

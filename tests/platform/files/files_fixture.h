@@ -34,9 +34,8 @@ class files_test : public ::testing::Test {
   }
   // Injects `err` for every operation named `operation`.
   void inject(const std::string& operation, int err) {
-    fs.set_fault_hook([operation, err](const std::string& op, const std::filesystem::path&) {
-      return op == operation ? err : 0;
-    });
+    fs.set_fault_hook(
+        [operation, err](const std::string& op, const std::filesystem::path&) { return op == operation ? err : 0; });
   }
 
   temp_dir dir;

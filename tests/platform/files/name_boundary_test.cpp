@@ -17,9 +17,15 @@ struct conversion_case {
 
 const conversion_case conversions[] = {
     {"ASCII, controls included", "PIANO \x01\x7f.k1", "PIANO \x01\x7f.k1", true},
-    {"accented letters", "café Grüße", "caf\x82 Gr\x81\xe1" "e", true},
+    {"accented letters", "café Grüße",
+     "caf\x82 Gr\x81\xe1"
+     "e",
+     true},
     {"box drawing and Greek", "╔═╗ αΩ", "\xc9\xcd\xbb \xe0\xea", true},
-    {"the no-break space at 255", "a\u00a0b", "a\xff" "b", true},
+    {"the no-break space at 255", "a\u00a0b",
+     "a\xff"
+     "b",
+     true},
     {"outside CP437", "日本.k1", "??.k1", false},
     {"a glyph CP437 draws for a control byte", "☺⌂", "??", false},
     {"a lone continuation byte", "a\x80z", "a?z", false},
@@ -77,7 +83,8 @@ TEST_F(files_test, a_name_from_the_disk_opens_by_its_own_bytes) {
 // The pattern is matched against the CP437 form: "?" is one character,
 // however many bytes it has on disk.
 TEST_F(files_test, a_search_matches_cp437_characters_and_gives_both_forms_of_each_name) {
-  for (const char* name : {"café.k1", "cafe.k1", "caf\xff.k1", "cafés.k1", "日本.k1"}) dir.write(name, std::string("x"));
+  for (const char* name : {"café.k1", "cafe.k1", "caf\xff.k1", "cafés.k1", "日本.k1"})
+    dir.write(name, std::string("x"));
   std::map<std::string, std::vector<std::string>> disk_names_for;
   for (const char* pattern : {"caf?.k1", "caf\x82.*", "CAF\x82*", "??.k1"}) {
     for (const dir_entry& e : fs.search(pattern, false)) disk_names_for[pattern].push_back(e.disk_name);

@@ -21,21 +21,20 @@ TEST_P(name_resolution, finds_the_entry_dos_would) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, name_resolution,
-    ::testing::Values(
-        resolution_case{{"PIANO.K1"}, "piano.k1", "PIANO.K1"},
-        resolution_case{{"piano.k1"}, "PIANO.K1", "piano.k1"},
-        resolution_case{{"Banks/Sub/Strings.k1"}, "BANKS/sub/STRINGS.K1", "Banks/Sub/Strings.k1"},
-        // The exact name wins over its case variants...
-        resolution_case{{"PIANO.K1", "Piano.k1", "piano.k1"}, "piano.k1", "piano.k1"},
-        resolution_case{{"PIANO.K1", "Piano.k1", "piano.k1"}, "Piano.k1", "Piano.k1"},
-        // ...and without it the first variant in byte order does.
-        resolution_case{{"Piano.k1", "piano.k1", "PIANO.K1"}, "pIANO.K1", "PIANO.K1"},
-        resolution_case{{"b/x", "B/y"}, "b/Y", "b/Y"},  // exact directory b has no y: stays as typed
-        resolution_case{{"A/x", "a/X"}, "a/x", "a/X"},  // exact directory first, then its case variant
-        // Missing names stay as typed, from the first missing component on.
-        resolution_case{{"Banks/one.k1"}, "new.k1", "new.k1"},
-        resolution_case{{"Banks/one.k1"}, "BANKS/Missing/ONE.K1", "Banks/Missing/ONE.K1"},
-        resolution_case{{"Banks/one.k1"}, "banks/../BANKS/ONE.K1", "Banks/../Banks/one.k1"}));
+    ::testing::Values(resolution_case{{"PIANO.K1"}, "piano.k1", "PIANO.K1"},
+                      resolution_case{{"piano.k1"}, "PIANO.K1", "piano.k1"},
+                      resolution_case{{"Banks/Sub/Strings.k1"}, "BANKS/sub/STRINGS.K1", "Banks/Sub/Strings.k1"},
+                      // The exact name wins over its case variants...
+                      resolution_case{{"PIANO.K1", "Piano.k1", "piano.k1"}, "piano.k1", "piano.k1"},
+                      resolution_case{{"PIANO.K1", "Piano.k1", "piano.k1"}, "Piano.k1", "Piano.k1"},
+                      // ...and without it the first variant in byte order does.
+                      resolution_case{{"Piano.k1", "piano.k1", "PIANO.K1"}, "pIANO.K1", "PIANO.K1"},
+                      resolution_case{{"b/x", "B/y"}, "b/Y", "b/Y"},  // exact directory b has no y: stays as typed
+                      resolution_case{{"A/x", "a/X"}, "a/x", "a/X"},  // exact directory first, then its case variant
+                      // Missing names stay as typed, from the first missing component on.
+                      resolution_case{{"Banks/one.k1"}, "new.k1", "new.k1"},
+                      resolution_case{{"Banks/one.k1"}, "BANKS/Missing/ONE.K1", "Banks/Missing/ONE.K1"},
+                      resolution_case{{"Banks/one.k1"}, "banks/../BANKS/ONE.K1", "Banks/../Banks/one.k1"}));
 
 TEST_F(files_test, absolute_names_resolve_without_regard_to_case_too) {
   dir.write("Banks/Piano.K1", std::string("x"));

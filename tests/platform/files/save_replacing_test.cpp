@@ -60,8 +60,7 @@ TEST_P(failed_save, keeps_the_old_file_and_removes_the_temporary_one) {
 
 INSTANTIATE_TEST_SUITE_P(cases, failed_save,
                          ::testing::Values(failed_save_case{"create", ENOSPC, 61},
-                                           failed_save_case{"write", ENOSPC, 61},
-                                           failed_save_case{"write", EIO, 57},
+                                           failed_save_case{"write", ENOSPC, 61}, failed_save_case{"write", EIO, 57},
                                            failed_save_case{"rename", EIO, 57},
                                            failed_save_case{"rename", EACCES, 70}));
 

@@ -63,7 +63,7 @@ TEST_F(saving_through_links, a_chain_of_links_is_followed_to_its_end_each_from_i
   dir.write("b/real.k1", old_bank);
   link("PIANO.K1", "a/hop");
   link("a/hop", (dir.path() / "a/hop2").string());  // absolute
-  link("a/hop2", "../b/real.k1");                    // relative to a/
+  link("a/hop2", "../b/real.k1");                   // relative to a/
 
   fs.save_replacing("PIANO.K1", new_bank);
 
@@ -109,53 +109,55 @@ TEST_P(refused_link, fails_and_changes_nothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, refused_link,
-    ::testing::Values(
-        refused_link_case{"dangling, its directory missing",
-                          [](const fs::path& d) { make_link(d, "BANK.K1", "nodir/new.k1"); }, 76},
-        refused_link_case{"to a directory",
-                          [](const fs::path& d) {
-                            fs::create_directory(d / "sounds");
-                            make_link(d, "BANK.K1", "sounds");
-                          },
-                          75},
-        refused_link_case{"to a FIFO",
-                          [](const fs::path& d) {
-                            ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
-                            make_link(d, "BANK.K1", "pipe");
-                          },
-                          75},
-        refused_link_case{"to a device", [](const fs::path& d) { make_link(d, "BANK.K1", "/dev/null"); }, 75},
-        refused_link_case{"in a loop",
-                          [](const fs::path& d) {
-                            make_link(d, "BANK.K1", "loop.k1");
-                            make_link(d, "loop.k1", "BANK.K1");
-                          },
-                          75},
-        refused_link_case{"owned by another user",
-                          [](const fs::path& d) {
-                            make_link(d, "BANK.K1", "other.k1");
-                            make_foreign(d, "BANK.K1");
-                          },
-                          70},
-        refused_link_case{"leading to a link owned by another user",
-                          [](const fs::path& d) {
-                            make_link(d, "BANK.K1", "hop");
-                            make_link(d, "hop", "other.k1");
-                            make_foreign(d, "hop");
-                          },
-                          70},
-        refused_link_case{"to a read-only file",
-                          [](const fs::path& d) {
-                            fs::permissions(d / "other.k1", fs::perms(0444));
-                            make_link(d, "BANK.K1", "other.k1");
-                          },
-                          70}));
+    ::testing::Values(refused_link_case{"dangling, its directory missing",
+                                        [](const fs::path& d) { make_link(d, "BANK.K1", "nodir/new.k1"); }, 76},
+                      refused_link_case{"to a directory",
+                                        [](const fs::path& d) {
+                                          fs::create_directory(d / "sounds");
+                                          make_link(d, "BANK.K1", "sounds");
+                                        },
+                                        75},
+                      refused_link_case{"to a FIFO",
+                                        [](const fs::path& d) {
+                                          ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
+                                          make_link(d, "BANK.K1", "pipe");
+                                        },
+                                        75},
+                      refused_link_case{"to a device", [](const fs::path& d) { make_link(d, "BANK.K1", "/dev/null"); },
+                                        75},
+                      refused_link_case{"in a loop",
+                                        [](const fs::path& d) {
+                                          make_link(d, "BANK.K1", "loop.k1");
+                                          make_link(d, "loop.k1", "BANK.K1");
+                                        },
+                                        75},
+                      refused_link_case{"owned by another user",
+                                        [](const fs::path& d) {
+                                          make_link(d, "BANK.K1", "other.k1");
+                                          make_foreign(d, "BANK.K1");
+                                        },
+                                        70},
+                      refused_link_case{"leading to a link owned by another user",
+                                        [](const fs::path& d) {
+                                          make_link(d, "BANK.K1", "hop");
+                                          make_link(d, "hop", "other.k1");
+                                          make_foreign(d, "hop");
+                                        },
+                                        70},
+                      refused_link_case{"to a read-only file",
+                                        [](const fs::path& d) {
+                                          fs::permissions(d / "other.k1", fs::perms(0444));
+                                          make_link(d, "BANK.K1", "other.k1");
+                                        },
+                                        70}));
 
 TEST_F(saving_through_links, a_link_owned_by_root_is_followed) {
   dir.write("real.k1", old_bank);
   link("BANK.K1", "real.k1");
-  if (::geteuid() == 0) ASSERT_EQ(::lchown((dir.path() / "BANK.K1").c_str(), 0, 0), 0);
-  else if (::lchown((dir.path() / "BANK.K1").c_str(), 0, 0) != 0) GTEST_SKIP() << "cannot give a link to root";
+  if (::geteuid() == 0)
+    ASSERT_EQ(::lchown((dir.path() / "BANK.K1").c_str(), 0, 0), 0);
+  else if (::lchown((dir.path() / "BANK.K1").c_str(), 0, 0) != 0)
+    GTEST_SKIP() << "cannot give a link to root";
   fs.save_replacing("BANK.K1", new_bank);
   EXPECT_EQ(dir.read("real.k1"), new_bank);
   EXPECT_TRUE(fs::is_symlink(dir.path() / "BANK.K1"));

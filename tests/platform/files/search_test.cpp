@@ -16,12 +16,24 @@ TEST(wildcard_match, follows_dos_rules_without_regard_to_case) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*.k1", "X.K1", true},         {"*.K1", "piano.k1", true},     {"*.k1", "piano.k1.bak", false},
-      {"*.k1", "k1", false},          {"*.*", "README", true},        {"*.*", "a.b.c", true},
-      {"*", "anything.at.all", true}, {"?.k1", "X.K1", true},         {"?.k1", "XY.K1", false},
-      {"??.k1", "X.K1", false},       {"a*b*c", "aXXbYYc", true},     {"a*b*c", "aXXbYYcd", false},
-      {"PIANO.*", "piano", true},     {"PIANO.*", "pianos", false},   {"piano", "PIANO", true},
-      {"*k1", "abcK1", true},         {"", "x", false},               {"[ab]", "a", false},
+      {"*.k1", "X.K1", true},
+      {"*.K1", "piano.k1", true},
+      {"*.k1", "piano.k1.bak", false},
+      {"*.k1", "k1", false},
+      {"*.*", "README", true},
+      {"*.*", "a.b.c", true},
+      {"*", "anything.at.all", true},
+      {"?.k1", "X.K1", true},
+      {"?.k1", "XY.K1", false},
+      {"??.k1", "X.K1", false},
+      {"a*b*c", "aXXbYYc", true},
+      {"a*b*c", "aXXbYYcd", false},
+      {"PIANO.*", "piano", true},
+      {"PIANO.*", "pianos", false},
+      {"piano", "PIANO", true},
+      {"*k1", "abcK1", true},
+      {"", "x", false},
+      {"[ab]", "a", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
@@ -58,28 +70,25 @@ TEST_P(directory_search, finds_what_dos_would) {
   EXPECT_EQ(names_of(fs.search(pattern, GetParam().include_directories)), GetParam().names) << pattern;
 }
 
-const std::vector<std::string> all_files = {".hidden.k1", "PIANO.K1", "X.K1", "a.b.c", "averyveryverylongname.k1",
-                                            "notes.txt", "readme", "strings.k1"};
+const std::vector<std::string> all_files = {".hidden.k1", "PIANO.K1", "X.K1",      "a.b.c", "averyveryverylongname.k1",
+                                            "notes.txt",  "readme",   "strings.k1"};
 
 INSTANTIATE_TEST_SUITE_P(
     cases, directory_search,
     ::testing::Values(
         search_case{"*.k1", false, {".hidden.k1", "PIANO.K1", "X.K1", "averyveryverylongname.k1", "strings.k1"}},
-        search_case{"*.K1", true, {".hidden.k1", "PIANO.K1", "X.K1", "averyveryverylongname.k1", "dir.k1", "strings.k1"}},
-        search_case{"x.k1", false, {"X.K1"}},
-        search_case{"?.K1", false, {"X.K1"}},
-        search_case{"???????.k1", false, {".hidden.k1", "strings.k1"}},
-        search_case{"*.*", false, all_files},
+        search_case{
+            "*.K1", true, {".hidden.k1", "PIANO.K1", "X.K1", "averyveryverylongname.k1", "dir.k1", "strings.k1"}},
+        search_case{"x.k1", false, {"X.K1"}}, search_case{"?.K1", false, {"X.K1"}},
+        search_case{"???????.k1", false, {".hidden.k1", "strings.k1"}}, search_case{"*.*", false, all_files},
         search_case{"*", false, all_files},
-        search_case{"*", true, {".hidden.k1", "PIANO.K1", "Sub", "X.K1", "a.b.c", "averyveryverylongname.k1", "dir.k1",
-                                "notes.txt", "readme", "strings.k1"}},
-        search_case{"README.*", false, {"readme"}},
-        search_case{"sub/*.K1", false, {"inner.k1"}},
-        search_case{"SUB/*.*", false, {"inner.k1", "other.syx"}},
-        search_case{"Sub/../*.txt", false, {"notes.txt"}},
-        search_case{"<abs>/sub/*.syx", false, {"other.syx"}},
-        search_case{"", true, {}},
-        search_case{"Sub/", true, {}},
+        search_case{"*",
+                    true,
+                    {".hidden.k1", "PIANO.K1", "Sub", "X.K1", "a.b.c", "averyveryverylongname.k1", "dir.k1",
+                     "notes.txt", "readme", "strings.k1"}},
+        search_case{"README.*", false, {"readme"}}, search_case{"sub/*.K1", false, {"inner.k1"}},
+        search_case{"SUB/*.*", false, {"inner.k1", "other.syx"}}, search_case{"Sub/../*.txt", false, {"notes.txt"}},
+        search_case{"<abs>/sub/*.syx", false, {"other.syx"}}, search_case{"", true, {}}, search_case{"Sub/", true, {}},
         search_case{"*.k1x", false, {}}));
 
 TEST_F(files_test, search_entries_carry_size_kind_protection_and_time) {

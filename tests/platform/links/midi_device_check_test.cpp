@@ -99,9 +99,7 @@ TEST(midi_device_check, only_terminals_other_than_the_own_one_and_raw_midi_nodes
       {"a pty", open_slave, none, midi_device_kind::terminal},
       // The same pty is the program's terminal when it runs on it.
       {"the own terminal", open_slave,
-       [](opened& o) {
-         return std::vector<int>{o.keep(open(o.pty->slave_path.c_str(), O_RDWR | O_NOCTTY))};
-       },
+       [](opened& o) { return std::vector<int>{o.keep(open(o.pty->slave_path.c_str(), O_RDWR | O_NOCTTY))}; },
        midi_device_kind::own_terminal},
       // Another terminal on the standard descriptors does not make this one the program's.
       {"a pty beside the own terminal", open_slave,

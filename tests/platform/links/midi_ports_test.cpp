@@ -48,24 +48,15 @@ TEST(midi_ports, alsa_names_and_raw_midi_nodes_give_card_and_device) {
   };
   using cd = std::pair<int, int>;
   const parse_case cases[] = {
-      {"hw:1,0,0", cd{1, 0}, std::nullopt},
-      {"hw:2,3", cd{2, 3}, std::nullopt},
-      {"hw:10,11,2", cd{10, 11}, std::nullopt},
-      {"hw:1", std::nullopt, std::nullopt},
-      {"hw:1,", std::nullopt, std::nullopt},
-      {"hw:1,0,", std::nullopt, std::nullopt},
-      {"hw:1,0,0,0", std::nullopt, std::nullopt},
-      {"hw:-1,0", std::nullopt, std::nullopt},
-      {"hw:CARD=UM1", std::nullopt, std::nullopt},
-      {"virtual", std::nullopt, std::nullopt},
-      {"midiC1D0", std::nullopt, cd{1, 0}},
-      {"midiC12D3", std::nullopt, cd{12, 3}},
-      {"midiC1", std::nullopt, std::nullopt},
-      {"midiC1D", std::nullopt, std::nullopt},
-      {"midiCxD0", std::nullopt, std::nullopt},
-      {"midiC1D0x", std::nullopt, std::nullopt},
-      {"pcmC0D0p", std::nullopt, std::nullopt},
-      {"controlC0", std::nullopt, std::nullopt},
+      {"hw:1,0,0", cd{1, 0}, std::nullopt},        {"hw:2,3", cd{2, 3}, std::nullopt},
+      {"hw:10,11,2", cd{10, 11}, std::nullopt},    {"hw:1", std::nullopt, std::nullopt},
+      {"hw:1,", std::nullopt, std::nullopt},       {"hw:1,0,", std::nullopt, std::nullopt},
+      {"hw:1,0,0,0", std::nullopt, std::nullopt},  {"hw:-1,0", std::nullopt, std::nullopt},
+      {"hw:CARD=UM1", std::nullopt, std::nullopt}, {"virtual", std::nullopt, std::nullopt},
+      {"midiC1D0", std::nullopt, cd{1, 0}},        {"midiC12D3", std::nullopt, cd{12, 3}},
+      {"midiC1", std::nullopt, std::nullopt},      {"midiC1D", std::nullopt, std::nullopt},
+      {"midiCxD0", std::nullopt, std::nullopt},    {"midiC1D0x", std::nullopt, std::nullopt},
+      {"pcmC0D0p", std::nullopt, std::nullopt},    {"controlC0", std::nullopt, std::nullopt},
   };
   for (const parse_case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -28,7 +28,8 @@ TEST(port_listing, lists_like_amidi_then_the_nodes_then_the_serial_lines) {
        "Dir Device    Name\n"
        "IO  hw:1,0,0  UM-ONE: UM-ONE MIDI 1\n"},
       {"one way only, names missing or the same",
-       {{subdevice(1, 0, 0, true, true, "MPU-401 UART", ""), subdevice(1, 0, 1, true, false, "MPU-401 UART", "MPU-401 UART"),
+       {{subdevice(1, 0, 0, true, true, "MPU-401 UART", ""),
+         subdevice(1, 0, 1, true, false, "MPU-401 UART", "MPU-401 UART"),
          subdevice(2, 1, 0, false, true, "", "Port B")},
         {},
         {}},

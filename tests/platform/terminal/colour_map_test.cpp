@@ -29,9 +29,9 @@ TEST(colour_map, attributes_become_pairs_and_attributes) {
       // 16 colours: every foreground is its own colour.
       {attribute_of(7, 0), colour_depth::sixteen, 7, 0, false, false, false},
       {attribute_of(14, 0), colour_depth::sixteen, 11, 0, false, false, false},
-      {attribute_of(1, 3), colour_depth::sixteen, 4, 6, false, false, false},   // 49: blue on cyan
-      {attribute_of(3, 1), colour_depth::sixteen, 6, 4, false, false, false},   // 19: cyan on blue
-      {attribute_of(14, 4), colour_depth::sixteen, 11, 1, false, false, false}, // 78: yellow on red
+      {attribute_of(1, 3), colour_depth::sixteen, 4, 6, false, false, false},    // 49: blue on cyan
+      {attribute_of(3, 1), colour_depth::sixteen, 6, 4, false, false, false},    // 19: cyan on blue
+      {attribute_of(14, 4), colour_depth::sixteen, 11, 1, false, false, false},  // 78: yellow on red
       {attribute_of(15, 7), colour_depth::sixteen, 15, 7, false, false, false},
       {0x8E, colour_depth::sixteen, 11, 0, false, true, false},
       {0xFF, colour_depth::sixteen, 15, 7, false, true, false},

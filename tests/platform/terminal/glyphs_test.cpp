@@ -25,11 +25,10 @@ TEST(cp437_glyphs, all_256_bytes_have_distinct_glyphs_that_map_back) {
 
 TEST(cp437_glyphs, tricky_bytes_show_as_the_pc_shows_them) {
   const std::pair<uint8_t, char32_t> cases[] = {
-      {0x00, U' '}, {0x01, U'☺'}, {0x07, U'•'}, {0x0A, U'◙'}, {0x1B, U'←'}, {0x7F, U'⌂'},
-      {0xB0, U'░'}, {0xB1, U'▒'}, {0xB2, U'▓'}, {0xB3, U'│'}, {0xBA, U'║'}, {0xBB, U'╗'},
-      {0xC4, U'─'}, {0xC9, U'╔'}, {0xCD, U'═'}, {0xCE, U'╬'}, {0xD5, U'╒'}, {0xDA, U'┌'},
-      {0xDB, U'█'}, {0xDC, U'▄'}, {0xDD, U'▌'}, {0xDE, U'▐'}, {0xDF, U'▀'}, {0xE1, U'ß'},
-      {0xFE, U'■'}, {0xFF, U'\u00A0'},
+      {0x00, U' '}, {0x01, U'☺'}, {0x07, U'•'}, {0x0A, U'◙'}, {0x1B, U'←'},      {0x7F, U'⌂'}, {0xB0, U'░'},
+      {0xB1, U'▒'}, {0xB2, U'▓'}, {0xB3, U'│'}, {0xBA, U'║'}, {0xBB, U'╗'},      {0xC4, U'─'}, {0xC9, U'╔'},
+      {0xCD, U'═'}, {0xCE, U'╬'}, {0xD5, U'╒'}, {0xDA, U'┌'}, {0xDB, U'█'},      {0xDC, U'▄'}, {0xDD, U'▌'},
+      {0xDE, U'▐'}, {0xDF, U'▀'}, {0xE1, U'ß'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
   for (const auto& [byte, unicode] : cases) {
     EXPECT_EQ(uint32_t(glyph_of(byte).unicode), uint32_t(unicode)) << int(byte);
@@ -55,12 +54,11 @@ TEST(cp437_glyphs, lines_and_blocks_fall_back_to_line_drawing_and_plain_ascii) {
     char ascii;
   };
   const fallback_case cases[] = {
-      {0xC4, 'q', '-'}, {0xCD, 'q', '-'}, {0xB3, 'x', '|'}, {0xBA, 'x', '|'}, {0xDA, 'l', '+'},
-      {0xC9, 'l', '+'}, {0xBF, 'k', '+'}, {0xBB, 'k', '+'}, {0xC0, 'm', '+'}, {0xC8, 'm', '+'},
-      {0xD9, 'j', '+'}, {0xBC, 'j', '+'}, {0xC3, 't', '+'}, {0xB4, 'u', '+'}, {0xC2, 'w', '+'},
-      {0xC1, 'v', '+'}, {0xC5, 'n', '+'}, {0xB0, 'h', '#'}, {0xB1, 'a', '#'}, {0xB2, 'a', '#'},
-      {0xDB, '0', '#'}, {0xDC, '0', '#'}, {0xDF, '0', '#'}, {0xFE, '0', '#'}, {0x82, 0, 'e'},
-      {0x80, 0, 'C'},   {0x9A, 0, 'U'},   {0xA4, 0, 'n'},
+      {0xC4, 'q', '-'}, {0xCD, 'q', '-'}, {0xB3, 'x', '|'}, {0xBA, 'x', '|'}, {0xDA, 'l', '+'}, {0xC9, 'l', '+'},
+      {0xBF, 'k', '+'}, {0xBB, 'k', '+'}, {0xC0, 'm', '+'}, {0xC8, 'm', '+'}, {0xD9, 'j', '+'}, {0xBC, 'j', '+'},
+      {0xC3, 't', '+'}, {0xB4, 'u', '+'}, {0xC2, 'w', '+'}, {0xC1, 'v', '+'}, {0xC5, 'n', '+'}, {0xB0, 'h', '#'},
+      {0xB1, 'a', '#'}, {0xB2, 'a', '#'}, {0xDB, '0', '#'}, {0xDC, '0', '#'}, {0xDF, '0', '#'}, {0xFE, '0', '#'},
+      {0x82, 0, 'e'},   {0x80, 0, 'C'},   {0x9A, 0, 'U'},   {0xA4, 0, 'n'},
   };
   for (const fallback_case& c : cases) {
     const glyph g = glyph_of(c.byte);

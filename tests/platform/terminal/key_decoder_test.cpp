@@ -48,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         key_case{"Alt-Shift-F2", KEY_F(62), true, {0, 60, uint8_t(alt | shift)}},
         key_case{"F11", KEY_F(11), true, {0, 133, 0}}, key_case{"F12", KEY_F(12), true, {0, 134, 0}},
         key_case{"Escape", 27, false, {27, 1, 0}}, key_case{"Enter", 13, false, {13, 28, 0}},
-        key_case{"line feed as Enter", 10, false, {13, 28, 0}},
-        key_case{"keypad Enter", KEY_ENTER, true, {13, 28, 0}},
+        key_case{"line feed as Enter", 10, false, {13, 28, 0}}, key_case{"keypad Enter", KEY_ENTER, true, {13, 28, 0}},
         key_case{"Backspace 8", 8, false, {8, 14, 0}}, key_case{"Backspace 127", 127, false, {8, 14, 0}},
         key_case{"KEY_BACKSPACE", KEY_BACKSPACE, true, {8, 14, 0}}, key_case{"Tab", 9, false, {9, 15, 0}},
         key_case{"Shift-Tab", KEY_BTAB, true, {0, 15, shift}},
@@ -59,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         key_case{"Home", KEY_HOME, true, {0, 71, 0}}, key_case{"End", KEY_END, true, {0, 79, 0}},
         key_case{"PgUp", KEY_PPAGE, true, {0, 73, 0}}, key_case{"PgDn", KEY_NPAGE, true, {0, 81, 0}},
         key_case{"Insert", KEY_IC, true, {0, 82, 0}}, key_case{"Delete", KEY_DC, true, {0, 83, 0}},
-        key_case{"Find as Home", KEY_FIND, true, {0, 71, 0}},
-        key_case{"Select as End", KEY_SELECT, true, {0, 79, 0}},
+        key_case{"Find as Home", KEY_FIND, true, {0, 71, 0}}, key_case{"Select as End", KEY_SELECT, true, {0, 79, 0}},
         key_case{"Shift-Up", KEY_SR, true, {0, 72, shift}}, key_case{"Shift-Down", KEY_SF, true, {0, 80, shift}},
         key_case{"Shift-PgDn", KEY_SNEXT, true, {0, 81, shift}},
         key_case{"Shift-Delete", KEY_SDC, true, {0, 83, shift}},
@@ -183,7 +181,6 @@ TEST(extra_sequences, the_keypad_and_cursor_sequences_decode_to_keys) {
     EXPECT_TRUE(seen.contains(std::string("\033O") + final_byte)) << final_byte;
   }
 }
-
 
 // Every input goes through the mouse report reader before it is decoded:
 // whatever is not a report comes out as it went in, and an Escape it held

@@ -36,8 +36,7 @@ TEST(mouse_reports, a_click_on_a_cell_is_a_press_and_release_at_its_mouse_units)
 TEST(mouse_reports, a_move_is_reported_only_when_the_pointer_moves) {
   mouse_state m = a_mouse();
   EXPECT_TRUE(apply_mouse_report({1, 1, false, false}, m).empty());  // already at 0, 0
-  EXPECT_EQ(apply_mouse_report({80, 25, false, false}, m),
-            (std::vector<mouse_event>{{mouse_action::move, 632, 192}}));
+  EXPECT_EQ(apply_mouse_report({80, 25, false, false}, m), (std::vector<mouse_event>{{mouse_action::move, 632, 192}}));
   EXPECT_TRUE(apply_mouse_report({80, 25, false, false}, m).empty());
   const auto press = apply_mouse_report({80, 25, true, false}, m);
   EXPECT_EQ(press, (std::vector<mouse_event>{{mouse_action::press, 632, 192}}));
@@ -46,9 +45,9 @@ TEST(mouse_reports, a_move_is_reported_only_when_the_pointer_moves) {
 TEST(mouse_reports, the_pointer_stays_inside_the_confinement_and_clicks_outside_it_are_ignored) {
   mouse_state m = a_mouse();
   m.x_low = 80;
-  m.x_high = 159;   // columns 11 to 20
+  m.x_high = 159;  // columns 11 to 20
   m.y_low = 160;
-  m.y_high = 199;   // rows 21 to 25
+  m.y_high = 199;  // rows 21 to 25
   m.x = 80;
   m.y = 160;
   struct confined_case {
@@ -57,11 +56,11 @@ TEST(mouse_reports, the_pointer_stays_inside_the_confinement_and_clicks_outside_
     bool clicked;
   };
   const confined_case cases[] = {
-      {{15, 22, true, true}, 112, 168, true},   // inside
-      {{1, 22, true, true}, 80, 168, false},    // left of the range: pointer at its edge, no click
-      {{40, 1, true, false}, 159, 160, false},  // right and above
-      {{20, 25, true, false}, 152, 192, true},  // the last cell of the range
-      {{21, 25, false, true}, 159, 192, false}, // one column past it
+      {{15, 22, true, true}, 112, 168, true},    // inside
+      {{1, 22, true, true}, 80, 168, false},     // left of the range: pointer at its edge, no click
+      {{40, 1, true, false}, 159, 160, false},   // right and above
+      {{20, 25, true, false}, 152, 192, true},   // the last cell of the range
+      {{21, 25, false, true}, 159, 192, false},  // one column past it
   };
   for (const confined_case& c : cases) {
     const auto events = apply_mouse_report(c.report, m);
@@ -145,9 +144,9 @@ TEST(mouse_reports, a_cell_is_hit_when_any_of_its_units_is_in_range_and_lands_on
 
 TEST(mouse_reports, outside_the_centred_screen_nothing_is_clicked) {
   mouse_state m = a_mouse();
-  for (const mouse_report& r : {mouse_report{0, 5, true, true}, mouse_report{81, 5, true, true},
-                                mouse_report{5, 0, true, true}, mouse_report{5, 26, true, true},
-                                mouse_report{-9, -3, true, true}}) {
+  for (const mouse_report& r :
+       {mouse_report{0, 5, true, true}, mouse_report{81, 5, true, true}, mouse_report{5, 0, true, true},
+        mouse_report{5, 26, true, true}, mouse_report{-9, -3, true, true}}) {
     for (const mouse_event& e : apply_mouse_report(r, m)) {
       EXPECT_EQ(e.action, mouse_action::move) << r.column << "," << r.row;
       EXPECT_GE(e.x, 0);
@@ -157,7 +156,6 @@ TEST(mouse_reports, outside_the_centred_screen_nothing_is_clicked) {
     }
   }
 }
-
 
 struct read_case {
   const char* what;
@@ -194,10 +192,11 @@ TEST(mouse_report_reader, reads_both_forms_as_the_left_buttons_presses_releases_
       // The UTF-8 form: values from 96 on are characters of their own.
       {"X10 UTF-8 form, column 100", U"\033[M \u0084!", "mouse 100,1 down"},
       {"X10 UTF-8 form, column 2000 row 1000", U"\033[M \u07F0\u0408", "mouse 2000,1000 down"},
-      {"keys around reports stay in order",
-       U"a\033[<0;3;23Mb\033[M 07c" + std::u32string(1, paused), "a mouse 3,23 down b mouse 16,23 down c"},
+      {"keys around reports stay in order", U"a\033[<0;3;23Mb\033[M 07c" + std::u32string(1, paused),
+       "a mouse 3,23 down b mouse 16,23 down c"},
       {"a report right after an Escape", U"\033\033[<0;3;23M", "ESC mouse 3,23 down"},
-      {"reports need no pause between them", U"\033[<35;1;1M\033[<35;2;1M\033[<35;3;1M", "mouse 1,1 mouse 2,1 mouse 3,1"},
+      {"reports need no pause between them", U"\033[<35;1;1M\033[<35;2;1M\033[<35;3;1M",
+       "mouse 1,1 mouse 2,1 mouse 3,1"},
   };
   check_reads(std::begin(cases), std::end(cases));
 }

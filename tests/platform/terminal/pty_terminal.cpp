@@ -40,7 +40,8 @@ void write_back(const char* bytes, size_t length, void* user) {
 int pty_terminal::on_damage(int top, int bottom, int left, int right, void* user) {
   auto* self = static_cast<pty_terminal*>(user);
   for (int r = std::max(top, 0); r < bottom && r < self->rows_; ++r)
-    for (int c = std::max(left, 0); c < right && c < self->columns_; ++c) ++self->writes_[size_t(r * self->columns_ + c)];
+    for (int c = std::max(left, 0); c < right && c < self->columns_; ++c)
+      ++self->writes_[size_t(r * self->columns_ + c)];
   return 1;
 }
 
@@ -67,9 +68,7 @@ pty_terminal::pty_terminal(const std::string& program, int rows, int columns,
   screen_ = vterm_obtain_screen(vt_);
   static const VTermScreenCallbacks callbacks = [] {
     VTermScreenCallbacks c{};
-    c.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
-      return on_property(int(prop), val, user);
-    };
+    c.settermprop = [](VTermProp prop, VTermValue* val, void* user) { return on_property(int(prop), val, user); };
     c.damage = [](VTermRect rect, void* user) {
       return on_damage(rect.start_row, rect.end_row, rect.start_col, rect.end_col, user);
     };

@@ -95,8 +95,8 @@ TEST(terminal_probe, no_color_gives_a_monochrome_screen_and_video_mode_7) {
     EXPECT_EQ(t.cell(1, column).foreground, -1);
     EXPECT_EQ(t.cell(1, column).background, -1);
   }
-  EXPECT_TRUE(t.cell(1, 1).bold);       // yellow is a bright colour
-  EXPECT_FALSE(t.cell(1, 30).bold);     // light grey is not
+  EXPECT_TRUE(t.cell(1, 1).bold);      // yellow is a bright colour
+  EXPECT_FALSE(t.cell(1, 30).bold);    // light grey is not
   EXPECT_TRUE(t.cell(8, 33).reverse);  // black on light grey
   EXPECT_FALSE(t.cell(8, 1 + 15).reverse);
   EXPECT_FALSE(t.cell(8, 21 + 3).reverse);  // white on cyan: the text is the brighter
@@ -313,8 +313,8 @@ TEST_P(reports_and_keys, arrive_as_mouse_presses_and_keys_and_bad_reports_as_not
     t.send(std::string(1, key));
     const std::string line = "key " + std::to_string(int(key)) + " " + std::to_string(key - '0' + 1) + " 0";
     const int row = 22 + logged++ % 3;
-    EXPECT_TRUE(t.wait_until([&] { return t.row_text(row).starts_with(line); })) << c.what << ": no " << line
-                                                                                   << " on row " << row;
+    EXPECT_TRUE(t.wait_until([&] { return t.row_text(row).starts_with(line); }))
+        << c.what << ": no " << line << " on row " << row;
     if (!c.press.empty()) press = c.press;
     EXPECT_TRUE(t.row_text(21).starts_with(press)) << c.what << ": " << t.row_text(21);
     if (c.keys == 0) {
@@ -390,8 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
     ways_out, terminal_exit,
     ::testing::Values(exit_case{"Enter", "\r", 0, true, 0}, exit_case{"SIGTERM", "", SIGTERM, true, 128 + SIGTERM},
                       exit_case{"SIGINT", "", SIGINT, true, 128 + SIGINT},
-                      exit_case{"SIGHUP", "", SIGHUP, true, 128 + SIGHUP},
-                      exit_case{"crash", "c", 0, false, SIGSEGV}, exit_case{"abort", "a", 0, false, SIGABRT},
+                      exit_case{"SIGHUP", "", SIGHUP, true, 128 + SIGHUP}, exit_case{"crash", "c", 0, false, SIGSEGV},
+                      exit_case{"abort", "a", 0, false, SIGABRT},
                       exit_case{"uncaught_exception", "x", 0, false, SIGABRT}),
     [](const ::testing::TestParamInfo<exit_case>& param_info) { return std::string(param_info.param.what); });
 

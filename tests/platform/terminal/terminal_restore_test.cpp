@@ -167,8 +167,8 @@ void (*handler_of(int sig))(int) {
 }
 
 TEST_F(a_tty, every_signal_that_would_end_the_program_unwinds_it_as_sigterm_does) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
-                  SIGPWR}) {
+  for (int sig :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR}) {
     SCOPED_TRACE(strsignal(sig));
     terminal_restore_guard guard(slave);
     ::raise(sig);
