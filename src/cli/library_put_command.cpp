@@ -42,15 +42,7 @@ int run_library_put(command_context& c, const parsed_arguments& a) {
   const k1_slot to = k1_slot_from_argument(to_option->second);
   const std::string path = catalogue_path_of("library put", a);
   const patch_to_send patch = patch_from_catalogue(c, path, id);
-  check_patch_fits(patch, to);
-  const link_choice choice = link_choice_of(a);
-  // Before the K1 is reached: without a journal nothing is written.
-  write_journal journal(c, a);
-
-  k1_station station(c, choice);
-  write_patch_journaled(station, journal, to, patch.record, patch.name);
-  c.out.write(k1_slot_text(to) + ": " + patch.name + ": Write Successful...\n");
-  return exit_status::success;
+  return put_patch_into(c, a, patch, to);
 }
 
 }  // namespace k1

@@ -43,4 +43,15 @@ journaled_write write_patch_journaled(k1_station& station, write_journal& journa
   return done;
 }
 
+int put_patch_into(command_context& c, const parsed_arguments& a, const patch_to_send& patch, const k1_slot& to) {
+  check_patch_fits(patch, to);
+  const link_choice choice = link_choice_of(a);
+  write_journal journal(c, a);
+
+  k1_station station(c, choice);
+  write_patch_journaled(station, journal, to, patch.record, patch.name);
+  c.out.write(k1_slot_text(to) + ": " + patch.name + ": Write Successful...\n");
+  return exit_status::success;
+}
+
 }  // namespace k1

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/k1_slot_argument.h"
 #include "cli/k1_station.h"
 #include "cli/write_journal.h"
 #include "exchange/k1_slot.h"
@@ -29,5 +30,10 @@ journaled_write write_patch_journaled(k1_station& station, write_journal& journa
                                       const std::vector<uint8_t>& record, const std::string& what,
                                       std::optional<std::vector<uint8_t>> was = std::nullopt,
                                       std::optional<journal_id> undoes = std::nullopt);
+
+// The whole of put and library put once the patch and the slot are
+// known: the fitting checked, the journal opened before the K1 is reached
+// (without one nothing is written), the write made and its line said.
+int put_patch_into(command_context& c, const parsed_arguments& a, const patch_to_send& patch, const k1_slot& to);
 
 }  // namespace k1

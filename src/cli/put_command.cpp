@@ -19,15 +19,7 @@ int run_put(command_context& c, const parsed_arguments& a) {
   const std::optional<std::string> slot =
       a.positionals.size() > 1 ? std::optional<std::string>(a.positionals[1]) : std::nullopt;
   const patch_to_send patch = patch_from_file(c.files, a.positionals[0], slot);
-  check_patch_fits(patch, to);
-  const link_choice choice = link_choice_of(a);
-  // Before the K1 is reached: without a journal nothing is written.
-  write_journal journal(c, a);
-
-  k1_station station(c, choice);
-  write_patch_journaled(station, journal, to, patch.record, patch.name);
-  c.out.write(k1_slot_text(to) + ": " + patch.name + ": Write Successful...\n");
-  return exit_status::success;
+  return put_patch_into(c, a, patch, to);
 }
 
 }  // namespace k1
