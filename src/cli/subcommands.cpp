@@ -194,9 +194,7 @@ int run_library_help(command_context& c, const parsed_arguments& a) {
 const std::vector<subcommand>& table() {
   // clang-format off
   static const std::vector<subcommand> all = {
-      {"receive",
-       "KIND FILE [--force] [--library[=PATH]] [--quiet]",
-       "a bank from the K1 into a bank file",
+      {"receive", "KIND FILE [--force] [--library[=PATH]] [--quiet]", "a bank from the K1 into a bank file",
        {{"KIND", "FILE"}, {force_option, {"--library", true, true}, quiet_option, midi_option, emulate_option}},
        "Asks the K1 for one bank, checks it as the receive menu does (every block\n"
        "whole, every record's checksum right, a damaged block asked for once more)\n"
@@ -228,11 +226,8 @@ const std::vector<subcommand>& table() {
        "Exit status: 0 when saved; 1 when the K1 sends no good bank (one line says\n"
        "why, as the receive menu does), no MIDI interface is there, the port is\n"
        "busy, or a file fails; 2 for a usage error or a port that cannot be opened.\n",
-       exit_status::failed,
-       run_receive},
-      {"send",
-       "FILE [--to TARGET] [--pause MS] [--quiet] [--no-backup]",
-       "a bank file to the K1",
+       exit_status::failed, run_receive},
+      {"send", "FILE [--to TARGET] [--pause MS] [--quiet] [--no-backup]", "a bank file to the K1",
        {{"FILE"},
         {{"--to", true}, {"--pause", true}, quiet_option, catalogue_option, no_backup_option, midi_option,
          emulate_option}},
@@ -262,11 +257,8 @@ const std::vector<subcommand>& table() {
        "Exit status: 0 when every block was written; 1 when the K1 refused one or\n"
        "did not answer, FILE is no bank file, no MIDI interface is there or the\n"
        "port is busy; 2 for a usage error or a port that cannot be opened.\n",
-       exit_status::failed,
-       run_send},
-      {"fetch",
-       "K1SLOT [OUT.syx] [--force] [--library[=PATH]]",
-       "one patch from the K1 into a .syx file",
+       exit_status::failed, run_send},
+      {"fetch", "K1SLOT [OUT.syx] [--force] [--library[=PATH]]", "one patch from the K1 into a .syx file",
        {.positionals = {"K1SLOT", "OUT.syx"},
         .options = {force_option, catalogue_option, midi_option, emulate_option},
         .optional_from = 1},
@@ -283,11 +275,8 @@ const std::vector<subcommand>& table() {
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
        "  -h, --help          print this text\n"
        "  -V, --version       print the version\n",
-       exit_status::failed,
-       run_fetch},
-      {"put",
-       "FILE [SLOT] --to K1SLOT [--no-backup]",
-       "one patch into one slot of the K1",
+       exit_status::failed, run_fetch},
+      {"put", "FILE [SLOT] --to K1SLOT [--no-backup]", "one patch into one slot of the K1",
        {.positionals = {"FILE", "SLOT"},
         .options = {{"--to", true}, catalogue_option, no_backup_option, midi_option, emulate_option},
         .optional_from = 1},
@@ -303,11 +292,8 @@ const std::vector<subcommand>& table() {
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
        "  -h, --help          print this text\n"
        "  -V, --version       print the version\n",
-       exit_status::failed,
-       run_put},
-      {"audition",
-       "FILE [SLOT] [--at K1SLOT] [--channel N] [--hold MS] [--keep]",
-       "hear a patch in a slot of the K1",
+       exit_status::failed, run_put},
+      {"audition", "FILE [SLOT] [--at K1SLOT] [--channel N] [--hold MS] [--keep]", "hear a patch in a slot of the K1",
        {.positionals = {"FILE", "SLOT"},
         .options = {{"--at", true},
                     {"--channel", true},
@@ -340,11 +326,8 @@ const std::vector<subcommand>& table() {
        "chord and writes the slot's own patch back before the command ends with\n"
        "128 + the signal's number; a second signal ends it at once, and the line it\n"
        "leaves names the undo that restores the slot.\n",
-       exit_status::failed,
-       run_audition},
-      {"undo",
-       "[ID] [--list [--json]] [--force]",
-       "put back what a write replaced",
+       exit_status::failed, run_audition},
+      {"undo", "[ID] [--list [--json]] [--force]", "put back what a write replaced",
        {.positionals = {"ID"},
         .options = {{"--list"}, json_option, force_option, catalogue_option, midi_option, emulate_option},
         .optional_from = 0},
@@ -364,11 +347,8 @@ const std::vector<subcommand>& table() {
        "  --emulate[=OPTIONS] the built-in emulated K1 (see k1tonquill --help)\n"
        "  -h, --help          print this text\n"
        "  -V, --version       print the version\n",
-       exit_status::failed,
-       run_undo},
-      {"info",
-       "FILE [--json]",
-       "the bank's kind, patch names and checksums",
+       exit_status::failed, run_undo},
+      {"info", "FILE [--json]", "the bank's kind, patch names and checksums",
        {{"FILE"}, {json_option}},
        "Prints the kind of bank FILE holds and its patches in the viewer's order\n"
        "(bank by bank, A-1 to A-8, B-1 to B-8 and so on), each with its name and\n"
@@ -381,11 +361,8 @@ const std::vector<subcommand>& table() {
        "\n"
        "Exit status: 0 when every checksum holds, 1 when one fails (after\n"
        "printing everything) or FILE is no bank file, 2 for a usage error.\n",
-       exit_status::failed,
-       run_info},
-      {"export",
-       "FILE [SLOT] OUT.syx [--force] [--library[=PATH]]",
-       "a bank, or one patch, as a .syx or .mid file",
+       exit_status::failed, run_info},
+      {"export", "FILE [SLOT] OUT.syx [--force] [--library[=PATH]]", "a bank, or one patch, as a .syx or .mid file",
        {.positionals = {"FILE", "OUT.syx", "OUT.syx"}, .options = {force_option, catalogue_option}, .optional_from = 2},
        "Writes the block dumps of the bank in FILE to OUT.syx exactly as they go\n"
        "to the K1: one block, or the three of All Data, without the bank file's\n"
@@ -406,11 +383,8 @@ const std::vector<subcommand>& table() {
        "  -V, --version       print the version\n"
        "\n"
        "Exit status: 0 when written, 1 when a file fails, 2 for a usage error.\n",
-       exit_status::failed,
-       run_export},
-      {"import",
-       "IN.syx FILE [--memory M] [--force] [--library[=PATH]]",
-       "a bank file from the K1 dumps in a .syx",
+       exit_status::failed, run_export},
+      {"import", "IN.syx FILE [--memory M] [--force] [--library[=PATH]]", "a bank file from the K1 dumps in a .syx",
        {{"IN.syx", "FILE"}, {{"--memory", true}, force_option, catalogue_option}},
        "Makes the bank file FILE from the K1 block dumps in IN.syx, sent on any\n"
        "MIDI channel; other messages, and real-time bytes between and inside the\n"
@@ -434,11 +408,8 @@ const std::vector<subcommand>& table() {
        "\n"
        "Exit status: 0 when saved; 1 when IN.syx holds no such bank (one line says\n"
        "what was found) or a file fails; 2 for a usage error.\n",
-       exit_status::failed,
-       run_import},
-      {"rename",
-       "FILE SLOT NAME [--library[=PATH]]",
-       "a new name for one patch",
+       exit_status::failed, run_import},
+      {"rename", "FILE SLOT NAME [--library[=PATH]]", "a new name for one patch",
        {{"FILE", "SLOT", "NAME"}, {catalogue_option}},
        "Gives the patch at SLOT of the bank file FILE the name NAME (printable\n"
        "ASCII, at most 10 characters, padded with blanks) and saves FILE whole,\n"
@@ -449,11 +420,8 @@ const std::vector<subcommand>& table() {
        "  -h, --help          print this text\n"
        "  -V, --version       print the version\n"
        "\n",
-       exit_status::failed,
-       run_rename},
-      {"copy",
-       "FROM_FILE SLOT TO_FILE SLOT [--library[=PATH]]",
-       "one patch copied over another",
+       exit_status::failed, run_rename},
+      {"copy", "FROM_FILE SLOT TO_FILE SLOT [--library[=PATH]]", "one patch copied over another",
        {{"FROM_FILE", "SLOT", "TO_FILE", "SLOT"}, {catalogue_option}},
        "Copies the patch at the first SLOT of FROM_FILE over the patch at the\n"
        "second SLOT of TO_FILE, which may be the same file, and saves TO_FILE\n"
@@ -465,11 +433,8 @@ const std::vector<subcommand>& table() {
        "  -h, --help          print this text\n"
        "  -V, --version       print the version\n"
        "\n",
-       exit_status::failed,
-       run_copy},
-      {"swap",
-       "FILE_A SLOT_A FILE_B SLOT_B [--library[=PATH]]",
-       "two patches change places",
+       exit_status::failed, run_copy},
+      {"swap", "FILE_A SLOT_A FILE_B SLOT_B [--library[=PATH]]", "two patches change places",
        {{"FILE_A", "SLOT_A", "FILE_B", "SLOT_B"}, {catalogue_option}},
        "Exchanges the patch at SLOT_A of FILE_A with the patch at SLOT_B of\n"
        "FILE_B: two Single patches or two Multis, never one of each. FILE_A and\n"
@@ -483,11 +448,8 @@ const std::vector<subcommand>& table() {
        "  -h, --help          print this text\n"
        "  -V, --version       print the version\n"
        "\n",
-       exit_status::failed,
-       run_swap},
-      {"diff",
-       "FILE_A FILE_B",
-       "the slots whose patches differ",
+       exit_status::failed, run_swap},
+      {"diff", "FILE_A FILE_B", "the slots whose patches differ",
        {{"FILE_A", "FILE_B"}, {}},
        "Lists the slots whose patches differ between two bank files of one kind\n"
        "(two Single banks, two Multi banks or two All Data banks): the slot as\n"
@@ -500,11 +462,8 @@ const std::vector<subcommand>& table() {
        "Exit status, as diff(1): 0 when every patch is the same, 1 when some\n"
        "differ, 2 for trouble (a file that is no bank, banks of two kinds, a\n"
        "usage error, a failed write).\n",
-       exit_status::usage,
-       run_diff},
-      {"library",
-       "[--library PATH] [COMMAND ...]",
-       "the patch library; alone, its browser",
+       exit_status::usage, run_diff},
+      {"library", "[--library PATH] [COMMAND ...]", "the patch library; alone, its browser",
        {{}, {library_option, audition_at_option, audition_channel_option, midi_option, emulate_option}, false, true},
        "Usage: k1tonquill library [--library PATH] [--at K1SLOT] [--channel N]\n"
        "                          [--midi PORT | --emulate[=OPTIONS]]\n"
@@ -554,9 +513,7 @@ const std::vector<subcommand>& table() {
        "Each command prints its own help with -h or --help, the version with -V\n"
        "or --version.\n",
        exit_status::failed, run_library_browser, &library_table()},
-      {"help",
-       "[COMMAND]",
-       "this text, or the help of one command",
+      {"help", "[COMMAND]", "this text, or the help of one command",
        {.positionals = {"COMMAND"}, .options = {}, .last_repeats = true, .optional_from = 0},
        "Prints what k1tonquill --help prints, or with COMMAND what\n"
        "k1tonquill COMMAND --help prints: help receive, help library add.\n"
@@ -566,8 +523,7 @@ const std::vector<subcommand>& table() {
        "\n"
        "Exit status: 0 when printed, 1 when it cannot be written, 2 for a command\n"
        "that is not there.\n",
-       exit_status::failed,
-       run_help},
+       exit_status::failed, run_help},
   };
   // clang-format on
   return all;
