@@ -86,6 +86,15 @@ constexpr std::array<const char*, 17> every_key = {{
 }};
 constexpr int16_t keys_window = 7;
 
+// F7's list of groups, over the patches.
+constexpr int16_t picker_window = 8;
+constexpr int16_t picker_left = 12;
+constexpr int16_t picker_top = 6;
+constexpr int16_t picker_right = 50;
+constexpr int picker_rows = 12;
+constexpr list_area picker_area{0, panel_attribute};
+constexpr size_t group_name_width = 28;
+
 std::string bar_keys_line() {
   std::string line;
   for (const bar_key& k : bar_keys) {
@@ -140,6 +149,11 @@ std::string number_text(long long n) { return std::to_string(n); }
 std::string bank_file_name(const std::string& typed) {
   if (typed.find('.') != std::string::npos) return typed;
   return typed.substr(0, std::min(typed.size(), bare_name_length)) + ".K1";
+}
+
+// A row of F7's list: the name, and its count at the right.
+std::string group_row(const std::string& name, long long count) {
+  return " " + fitted(name, group_name_width) + right_aligned(number_text(count), 7);
 }
 
 int16_t message_bottom_row(const std::string& text) {
@@ -484,28 +498,76 @@ void library_browser::toggle_hidden() {
 }
 
 void library_browser::group_key() {
+  if (marks_.empty()) {
+    show_picked_group();
+    return;
+  }
   p_.kit.hide_mouse();
   p_.kit.clear_window(bar_window);
-  const std::optional<std::string> typed = ask_or_escape(marks_.empty() ? "  Show Group :" : "  Add To Group :");
+  const std::optional<std::string> typed = ask_or_escape("  Add To Group :");
   p_.kit.show_mouse();
   draw_keys();
   if (!typed) return;
   const std::string name = cp437_to_utf8(*typed);
-  if (!marks_.empty()) {
-    if (name.empty()) return;
-    if (write_catalogue([&] { cat_.set_group(name, marks_, true); })) {
-      show_message("  " + number_text(static_cast<long long>(marks_.size())) + " added to " + *typed);
-    }
+  if (name.empty()) return;
+  if (write_catalogue([&] { cat_.set_group(name, marks_, true); })) {
+    show_message("  " + number_text(static_cast<long long>(marks_.size())) + " added to " + *typed);
+  }
+}
+
+void library_browser::show_picked_group() {
+  const std::vector<counted_name> groups = cat_.groups();
+  // A group shown may have gone meanwhile: the list still offers the way back.
+  if (groups.empty() && !group_view_) {
+    show_message("  No groups yet!\r  F7 with marks makes one.");
     return;
   }
-  if (!name.empty() && !cat_.group(name)) {
-    show_message("  No group " + *typed + "!");
-    return;
+  std::vector<std::string> rows{group_row("All patches", total_)};
+  int32_t current = 0;
+  for (const counted_name& g : groups) {
+    if (group_view_ == g.name) current = int32_t(rows.size());
+    rows.push_back(group_row(cp(g.name), g.count));
   }
-  // An empty name shows every patch again.
-  group_view_ = name.empty() ? std::nullopt : std::optional<std::string>(name);
+  const int32_t picked = pick_from_list("Groups", rows, current);
+  if (picked < 0) return;
+  group_view_ = picked == 0 ? std::nullopt : std::optional<std::string>(groups[size_t(picked - 1)].name);
   search_again();
   draw_all();
+}
+
+int32_t library_browser::pick_from_list(const std::string& title, const std::vector<std::string>& rows,
+                                        int32_t current) {
+  p_.kit.hide_mouse();
+  std::vector<int16_t> saved(1200);
+  const int shown_rows = std::min(int(rows.size()), picker_rows);
+  p_.kit.open_window(picker_left, picker_top, picker_right, int16_t(picker_top + shown_rows + 1), framed,
+                     panel_attribute, title, saved, picker_window);
+  const int page = p_.kit.list_rows(picker_window, picker_area);
+  list_view view{.count = int32_t(rows.size()), .current = current, .top = 0};
+  settle_list_view(view, page);
+  const list_item_text text = [&](int32_t item) { return rows[size_t(item)]; };
+  p_.kit.draw_list(picker_window, picker_area, view, text);
+  p_.m.keys.flush();
+  p_.m.keys.flush_mouse();
+  int32_t picked = -1;
+  for (;;) {
+    p_.m.pump();
+    p_.m.keys.flush_mouse();
+    const std::optional<key_event> key = p_.m.keys.take_key();
+    if (!key) {
+      p_.m.wait_for_input(never);
+      continue;
+    }
+    if (key->ch == escape_character) break;
+    if (key->ch == enter_character) {
+      picked = view.current;
+      break;
+    }
+    if (move_in_list(view, page, *key)) p_.kit.draw_list(picker_window, picker_area, view, text);
+  }
+  p_.kit.close_window(picker_window);
+  p_.kit.show_mouse();
+  return picked;
 }
 
 void library_browser::show_every_key() {

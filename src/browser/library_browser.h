@@ -75,6 +75,10 @@ class library_browser {
   void toggle_favourite();
   void toggle_hidden();
   void group_key();
+  // F7 without marks: a group in its order, or every patch again.
+  void show_picked_group();
+  // The row picked with Enter; -1 for Escape.
+  int32_t pick_from_list(const std::string& title, const std::vector<std::string>& rows, int32_t current);
   void show_every_key();
   bool leave_asked();
   // A write of the catalogue; false (with a message) when it cannot be made.

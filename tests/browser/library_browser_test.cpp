@@ -407,25 +407,24 @@ TEST_F(browser, f5_puts_a_favourite_first_and_f4_tags_and_untags) {
   EXPECT_EQ(cat->tags_of(73), (std::vector<patch_tag>{{"pads", false}}));
 }
 
-// F7 with marks puts them at the end of a group; without marks it shows
-// a group in its order.
+// F7 with marks puts them at the end of a group; without marks it lists
+// the groups to pick one, shown in its order.
 TEST_F(browser, f7_appends_the_marks_to_a_group_and_shows_a_group_in_its_order) {
   {
     catalogue c(open_catalogue_file(catalogue_path(), catalogue_use::write));
     c.set_group("set", {70, 1, 70}, false);
   }
   h.press(function_key(7));
-  h.check([&] { EXPECT_NE(h.row(24).find("Show Group :"), std::string::npos); });
-  h.type("set").enter();
+  h.check([&] { EXPECT_TRUE(shows(" set                               3 ")); });
+  h.press(special_key(scan::down)).enter();
   h.check([&] {
     EXPECT_EQ(h.text(4, 4, 28), " 3 of 95 patches, group set ");
     EXPECT_EQ(list_row(9), "   Multi 7     Multi        1       ");
     EXPECT_EQ(list_row(10), "   Piano 1     Single       2       ");
     EXPECT_EQ(list_row(11), "   Multi 7     Multi        1       ");
   });
-  h.press(function_key(7)).type("nothing").enter();
-  h.check([&] { EXPECT_TRUE(shows("No group nothing!")); });
-  h.press(function_key(7)).enter();
+  // "All patches", first in the list, shows every patch again.
+  h.press(function_key(7)).press(special_key(scan::up)).enter();
   h.check([&] { EXPECT_EQ(h.text(4, 4, 18), " 95 of 95 patches "); });
   h.press(special_key(scan::insert)).press(special_key(scan::insert));
   h.press(function_key(7));
@@ -441,6 +440,74 @@ TEST_F(browser, f7_appends_the_marks_to_a_group_and_shows_a_group_in_its_order) 
   EXPECT_TRUE(left);
   // The bar stayed on Multi 7 when the group was left: it and Multi 8 marked.
   EXPECT_EQ(cat->group("set"), (std::vector<patch_id>{70, 1, 70, 70, 71}));
+}
+
+// The picker lists every group by name with its count after "All
+// patches", its light bar on the group shown; the arrows and PgDn move
+// it, Escape leaves the list as it was.
+TEST_F(browser, f7_without_marks_picks_a_group_from_a_list_and_escape_keeps_the_list) {
+  {
+    catalogue c(open_catalogue_file(catalogue_path(), catalogue_use::write));
+    for (int g = 1; g <= 14; ++g) c.set_group("g" + std::to_string(100 + g), {patch_id(g)}, false);
+    c.set_group("live", {3, 2, 1, 2}, false);
+  }
+  const auto picker_row = [&](int r) { return h.text(r, 13, 36); };
+  h.type("piano");
+  h.press(function_key(7));
+  h.check([&] {
+    EXPECT_TRUE(shows("Groups"));
+    EXPECT_EQ(picker_row(7), " All patches                      95");
+    EXPECT_EQ(picker_row(8), " g101                              1");
+    EXPECT_EQ(h.attr(7, 14), light_bar) << "nothing shown yet: All patches";
+  });
+  // PgDn past the first page; the last group, "live", is the 16th row.
+  h.press(special_key(scan::page_down)).press(special_key(scan::page_down));
+  h.check([&] {
+    EXPECT_EQ(picker_row(18), " live                              4");
+    EXPECT_EQ(h.attr(18, 14), light_bar);
+  });
+  h.enter();
+  h.check([&] {
+    EXPECT_FALSE(shows("Groups"));
+    EXPECT_EQ(h.text(4, 4, 29), " 4 of 95 patches, group live ");
+    EXPECT_EQ(list_row(9), "   Piano 3     Single       1       ");
+    EXPECT_EQ(list_row(10), "   Piano 2     Single       1       ");
+    EXPECT_EQ(list_row(11), "   Piano 1     Single       2       ");
+    EXPECT_EQ(list_row(12), "   Piano 2     Single       1       ") << "twice in the group, twice shown";
+  });
+  h.check([&] { EXPECT_EQ(light_bar_row(), 11) << "the bar stays on Piano 1"; });
+  h.press(special_key(scan::down));  // the second Piano 2
+  h.press(function_key(7));
+  h.check([&] {
+    EXPECT_EQ(picker_row(18), " live                              4");
+    EXPECT_EQ(h.attr(18, 14), light_bar) << "on the group shown";
+    EXPECT_EQ(picker_row(17), " g114                              1");
+  });
+  h.press(special_key(scan::home)).press(escape_key());
+  h.check([&] {
+    EXPECT_FALSE(shows("Groups"));
+    EXPECT_EQ(h.text(4, 4, 29), " 4 of 95 patches, group live ");
+    EXPECT_EQ(list_row(12), "   Piano 2     Single       1       ");
+    EXPECT_EQ(light_bar_row(), 12);
+  });
+  h.press(function_key(10));
+  browse();
+  EXPECT_TRUE(left);
+  EXPECT_EQ(cat->group("live"), (std::vector<patch_id>{3, 2, 1, 2})) << "picking changes no group";
+}
+
+TEST_F(browser, f7_without_marks_and_without_groups_says_how_to_make_one) {
+  h.press(function_key(7));
+  h.check([&] {
+    EXPECT_TRUE(shows("No groups yet!"));
+    EXPECT_TRUE(shows("  F7 with marks makes one."));
+    EXPECT_FALSE(shows("Groups"));
+    EXPECT_EQ(h.text(4, 4, 18), " 95 of 95 patches ");
+  });
+  h.press(function_key(10));
+  browse();
+  EXPECT_TRUE(left);
+  EXPECT_TRUE(cat->groups().empty());
 }
 
 // F1 lists every key; Tab takes the places window, which scrolls and
