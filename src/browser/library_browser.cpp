@@ -9,8 +9,8 @@
 #include "kit/key_characters.h"
 #include "library/bank_builder.h"
 #include "library/catalogue_file.h"
-#include "mpu/mpu_probe.h"
 #include "library/sqlite_transaction.h"
+#include "mpu/mpu_probe.h"
 #include "platform/files/dos_error.h"
 #include "platform/machine/locked_save.h"
 #include "platform/screen/cp437.h"
@@ -26,7 +26,7 @@ constexpr int16_t search_window = 4;
 constexpr int16_t list_window = 5;
 constexpr int16_t places_window = 6;
 
-constexpr int16_t framed = 2;  // double line
+constexpr int16_t framed = 2;            // double line
 constexpr int16_t panel_attribute = 49;  // blue on cyan
 constexpr int16_t bar_style = 137;
 constexpr int16_t message_style = 130;
@@ -270,8 +270,7 @@ void library_browser::draw_all() {
 
 void library_browser::draw_search() {
   p_.kit.clear_window(search_window);
-  const std::string shown =
-      search_.size() > longest_search ? search_.substr(search_.size() - longest_search) : search_;
+  const std::string shown = search_.size() > longest_search ? search_.substr(search_.size() - longest_search) : search_;
   p_.kit.print_in_window(search_window, " Name: " + shown);
   std::string counts = " " + number_text(static_cast<long long>(results_.size())) + " of " + number_text(total_) +
                        (total_ == 1 ? " patch" : " patches");
@@ -374,7 +373,8 @@ void library_browser::draw_keys() {
 }
 
 void library_browser::search_again() {
-  const patch_id was = results_.empty() ? 0 : results_[size_t(std::clamp<int32_t>(view_.current, 0, int32_t(results_.size()) - 1))];
+  const patch_id was =
+      results_.empty() ? 0 : results_[size_t(std::clamp<int32_t>(view_.current, 0, int32_t(results_.size()) - 1))];
   patch_filter filter = patch_filter::words(cp437_to_utf8(search_));
   if (kind_view_ == kind_view::singles) filter.kind = patch_kind::single;
   if (kind_view_ == kind_view::multis) filter.kind = patch_kind::multi;

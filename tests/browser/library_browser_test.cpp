@@ -10,7 +10,6 @@
 #include "harness/program_harness.h"
 #include "library/catalogue.h"
 #include "library/catalogue_file.h"
-#include "browser/library_browser.h"
 #include "library/sqlite_transaction.h"
 #include "program/flow_entries.h"
 #include "screens/send_named_bank.h"
@@ -241,7 +240,8 @@ TEST_F(browser, an_existing_name_is_asked_about_and_no_keeps_the_file_and_asks_a
   h.type("piano");
   press_times(special_key(scan::insert), 32);
   h.press(function_key(2)).type("keep").enter();
-  h.check([&] { EXPECT_NE(h.row(24).find("KEEP.K1 already exists on file... Overwrite it? (Y/N)"), std::string::npos); });
+  h.check(
+      [&] { EXPECT_NE(h.row(24).find("KEEP.K1 already exists on file... Overwrite it? (Y/N)"), std::string::npos); });
   h.type("x").enter();
   h.check([&] { EXPECT_NE(h.row(24).find("Overwrite it? (Y/N)"), std::string::npos); });
   h.type("n").enter();
