@@ -81,8 +81,14 @@ void check_parse(const std::vector<std::string>& words, const k1::argument_rules
     require(next < words.size(), "every positional is one of the words, in order");
     ++next;
   }
-  if (p.help || !p.error.empty()) return;
-  require(p.positionals.size() == rules.positionals.size(), "an accepted parse has the command's positionals");
+  if (p.help || p.version || !p.error.empty()) return;
+  // As many as the command names: fewer where the last may be left out,
+  // more where the last repeats; a command word takes all after it.
+  const size_t required = std::min(rules.optional_from, rules.positionals.size());
+  const bool counted =
+      rules.command_follows ||
+      (p.positionals.size() >= required && (rules.last_repeats || p.positionals.size() <= rules.positionals.size()));
+  require(counted, "an accepted parse has the command's positionals");
   for (const auto& [name, value] : p.options) {
     const k1::option_rule* rule = rule_named(rules, name);
     require(rule != nullptr, "an accepted parse holds only the command's options");
