@@ -5,9 +5,7 @@
 #include "cli/catalogue_access.h"
 #include "cli/commands.h"
 #include "cli/k1_slot_argument.h"
-#include "cli/k1_station.h"
 #include "cli/patch_writes.h"
-#include "cli/write_journal.h"
 #include "exchange/bank_layout.h"
 
 namespace k1 {

@@ -5,10 +5,7 @@
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "cli/k1_slot_argument.h"
-#include "cli/k1_station.h"
 #include "cli/patch_writes.h"
-#include "cli/write_journal.h"
-#include "exchange/patch_exchange.h"
 
 namespace k1 {
 
