@@ -202,7 +202,7 @@ TEST_F(library_browser_e2e, a_group_built_into_a_bank_goes_to_the_k1_in_its_orde
 
   k1 = std::make_unique<k1emu_process>();
   ASSERT_FALSE(k1->device().empty());
-  ASSERT_EQ(std::system((shell_quoted(built_program().string()) + " send " + out + " --quiet --midi " +
+  ASSERT_EQ(std::system((shell_quoted(built_program().string()) + " send " + out + " --quiet --no-backup --midi " +
                          shell_quoted(k1->device()) + quiet)
                             .c_str()),
             0);
