@@ -405,9 +405,9 @@ bool library_browser::handle_key(const key_event& key) {
   } else if (function(4)) {
     toggle_tag();
   } else if (function(5)) {
-    toggle_favourite();
+    toggle_mark_of_patch(&patch_summary::favourite, &catalogue::set_favourite);
   } else if (function(6)) {
-    toggle_hidden();
+    toggle_mark_of_patch(&patch_summary::hidden, &catalogue::set_hidden);
   } else if (function(7)) {
     group_key();
   } else if (function(8) || function(9)) {
@@ -477,22 +477,13 @@ void library_browser::toggle_tag() {
   draw_places();
 }
 
-void library_browser::toggle_favourite() {
+// F5 and F6: one mark of the patch under the bar turned over.
+void library_browser::toggle_mark_of_patch(bool patch_summary::*mark, bool (catalogue::*set)(patch_id, bool)) {
   const std::optional<patch_id> id = patch_under_bar();
   if (!id) return;
   const std::optional<patch_summary> s = cat_.summary(*id);
   if (!s) return;
-  write_catalogue([&] { cat_.set_favourite(*id, !s->favourite); });
-  search_again();
-  draw_all();
-}
-
-void library_browser::toggle_hidden() {
-  const std::optional<patch_id> id = patch_under_bar();
-  if (!id) return;
-  const std::optional<patch_summary> s = cat_.summary(*id);
-  if (!s) return;
-  write_catalogue([&] { cat_.set_hidden(*id, !s->hidden); });
+  write_catalogue([&] { (cat_.*set)(*id, !((*s).*mark)); });
   search_again();
   draw_all();
 }

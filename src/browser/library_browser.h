@@ -72,8 +72,7 @@ class library_browser {
 
   void toggle_mark(bool move_down);
   void toggle_tag();
-  void toggle_favourite();
-  void toggle_hidden();
+  void toggle_mark_of_patch(bool patch_summary::*mark, bool (catalogue::*set)(patch_id, bool));
   void group_key();
   // F7 without marks: a group in its order, or every patch again.
   void show_picked_group();
