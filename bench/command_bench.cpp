@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench_report.h"
+#include "cpu_load.h"
 #include "k1_server.h"
 
 extern char** environ;
@@ -35,36 +36,14 @@ extern char** environ;
 namespace k1::bench {
 namespace {
 
+using k1::bench::cpu_load;
+
 namespace fs = std::filesystem;
 
 constexpr double byte_seconds = 10.0 / 31250.0;
 // Runs of each measurement; the median is the figure.
 constexpr int runs = 5;
 constexpr double run_limit_seconds = 30.0;
-
-// One busy process per core while this lives.
-class cpu_load {
- public:
-  explicit cpu_load(unsigned processes) {
-    for (unsigned i = 0; i < processes; ++i) {
-      const pid_t pid = fork();
-      if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        for (;;) asm volatile("" ::: "memory");
-      }
-      if (pid > 0) pids_.push_back(pid);
-    }
-  }
-  ~cpu_load() {
-    for (pid_t pid : pids_) kill(pid, SIGKILL);
-    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
-  }
-  cpu_load(const cpu_load&) = delete;
-  cpu_load& operator=(const cpu_load&) = delete;
-
- private:
-  std::vector<pid_t> pids_;
-};
 
 std::string read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench_report.h"
+#include "cpu_load.h"
 #include "k1_server.h"
 #include "pty_program.h"
 
@@ -31,6 +32,8 @@ extern char** environ;
 
 namespace k1::bench {
 namespace {
+
+using k1::bench::cpu_load;
 
 namespace fs = std::filesystem;
 
@@ -45,31 +48,6 @@ using k1::bench::report;
 // A scratch directory for one run.
 struct scratch_dir : k1::bench::workspace {
   scratch_dir() : k1::bench::workspace("k1bench") {}
-};
-
-// One busy process per core, for as long as this lives: the transfers
-// must keep their pace on a machine that has no core to spare.
-class cpu_load {
- public:
-  explicit cpu_load(unsigned processes) {
-    for (unsigned i = 0; i < processes; ++i) {
-      const pid_t pid = fork();
-      if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        for (;;) asm volatile("" ::: "memory");
-      }
-      if (pid > 0) pids_.push_back(pid);
-    }
-  }
-  ~cpu_load() {
-    for (pid_t pid : pids_) kill(pid, SIGKILL);
-    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
-  }
-  cpu_load(const cpu_load&) = delete;
-  cpu_load& operator=(const cpu_load&) = delete;
-
- private:
-  std::vector<pid_t> pids_;
 };
 
 // Every system call the program makes while attached, counted by strace
