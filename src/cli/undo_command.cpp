@@ -115,6 +115,8 @@ void undo_bank(command_context& c, const parsed_arguments& a, write_journal& j, 
 
 // An empty `written` is a file removed: no bank or .syx file is empty.
 void undo_file(command_context& c, const parsed_arguments& a, write_journal& j, const journal_entry& e) {
+  // Held from the look at the file to its change, as every edit holds it.
+  const edit_locks held = lock_for_change(c, {e.place});
   const std::optional<std::vector<uint8_t>> now = file_bytes_now(c.files, e.place);
   if (now.value_or(std::vector<uint8_t>{}) != e.written) refuse_changed(e, a.has("--force"));
   const file_change change{e.place, e.was};
