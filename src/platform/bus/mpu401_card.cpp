@@ -35,7 +35,7 @@ void mpu401_card::write_port(uint16_t port, uint8_t value) {
 }
 
 void mpu401_card::advance(double now) {
-  if (!pending_.empty() && now >= last_accept_ + mpu401::catch_up_hold) send_pending();
+  if (!pending_.empty() && now >= pending_deadline()) send_due(now);
   if (link_due(now)) take_from_link(now);
   release_due(now);
 }
@@ -50,7 +50,7 @@ double mpu401_card::next_event() const {
     }
   }
   if (!arriving_.empty()) t = std::min(t, release_time(arriving_.front()));
-  if (!pending_.empty()) t = std::min(t, last_accept_ + mpu401::catch_up_hold);
+  if (!pending_.empty()) t = std::min(t, pending_deadline());
   return t;
 }
 
@@ -67,7 +67,14 @@ void mpu401_card::fds_readable(const std::vector<int>& fds) {
   if (std::find(fds.begin(), fds.end(), link_->fd()) != fds.end()) link_readable_ = true;
 }
 
-void mpu401_card::flush_output() { send_pending(); }
+// Bytes taken ahead of the wire leave at their slots, none early, and the
+// flush returns once the last of them has left the wire: the K1's rest
+// after a block counts from there. A bus that cannot wait sends at once.
+void mpu401_card::flush_output() {
+  if (!pending_.empty() && !catching_up()) bus_.sleep_until(pending_slots_.back());
+  send_pending();
+  if (paced_ && next_slot_ > bus_.time().now()) bus_.sleep_until(next_slot_);
+}
 
 void mpu401_card::clear_input() {
   readable_.clear();
@@ -208,7 +215,7 @@ void mpu401_card::make_readable(uint8_t byte) {
 
 void mpu401_card::run_command(uint8_t command) {
   if (command == mpu401::command_reset) {
-    send_pending();
+    flush_output();
     clear_input();
     last_release_ = -never;
     uart_ = false;
@@ -229,13 +236,14 @@ void mpu401_card::run_command(uint8_t command) {
 // Each byte has its slot on the wire, one byte time after the one before
 // from the first byte of a message on. A byte written after its slot, as
 // a sleep overshot, keeps that slot, so lateness never adds up; bytes
-// whose slots have all come go to the link in one write.
+// whose slots have all come go to the link in one write. Up to
+// `transmit_ahead` bytes are taken before their slots and wait for them.
 void mpu401_card::transmit(uint8_t byte) {
   const double now = bus_.time().now();
   if (!paced_) {
     send_pending();
     pending_.assign(1, byte);
-    pending_slot_ = now;
+    pending_slots_.assign(1, now);
     send_pending();
     next_slot_ = now;
     return;
@@ -249,32 +257,59 @@ void mpu401_card::transmit(uint8_t byte) {
     send_pending();
     slot = now;
   }
-  if (pending_.empty()) pending_slot_ = slot;
   pending_.push_back(byte);
+  pending_slots_.push_back(slot);
   last_accept_ = now;
   heard_since_sent_ = false;
   next_slot_ = slot + midi_byte_seconds;
-  // Caught up: the next slot is still to come, so nothing more is due.
-  if (next_slot_ > now) send_pending();
+  // Caught up: what is due goes now, the bytes ahead wait for their slots.
+  if (next_slot_ > now) send_due(now);
 }
 
-void mpu401_card::send_pending() {
-  if (pending_.empty()) return;
-  const size_t taken =
-      link_ != nullptr ? link_->send_block(pending_.data(), pending_.size(), pending_slot_) : pending_.size();
-  lost_ += pending_.size() - taken;
-  pending_.clear();
+// The transmitter is busy while it holds `transmit_ahead` bytes whose
+// slots are still to come: until the oldest of them is due. Bytes ahead
+// are always still pending, since none leaves before its slot.
+double mpu401_card::ahead_limit() const {
+  const size_t n = pending_.size();
+  return n < mpu401::transmit_ahead ? -never : pending_slots_[n - mpu401::transmit_ahead];
+}
+
+// The last byte taken was already late: the driver is writing bytes
+// whose slots have passed.
+bool mpu401_card::catching_up() const { return !pending_.empty() && pending_slots_.back() <= last_accept_; }
+
+// When what is pending goes without the driver: a catch-up once it pauses,
+// bytes taken ahead at the last one's slot, all in one write.
+double mpu401_card::pending_deadline() const {
+  return catching_up() ? last_accept_ + mpu401::catch_up_hold : pending_slots_.back();
+}
+
+void mpu401_card::send_due(double now) {
+  size_t due = 0;
+  while (due < pending_.size() && pending_slots_[due] <= now) ++due;
+  hand_out(due);
+}
+
+void mpu401_card::send_pending() { hand_out(pending_.size()); }
+
+void mpu401_card::hand_out(size_t count) {
+  if (count == 0) return;
+  const size_t taken = link_ != nullptr ? link_->send_block(pending_.data(), count, pending_slots_.front()) : count;
+  lost_ += count - taken;
+  pending_.erase(pending_.begin(), pending_.begin() + ptrdiff_t(count));
+  pending_slots_.erase(pending_slots_.begin(), pending_slots_.begin() + ptrdiff_t(count));
 }
 
 uint8_t mpu401_card::read_status() {
-  bool busy = paced_ && bus_.time().now() < next_slot_;
+  bool busy = paced_ && bus_.time().now() < ahead_limit();
   // A driver that keeps asking waits for the wire instead of spinning: the
   // first busy read reports it, the next one sleeps. The sleep lasts a
   // quantum at least, so that a wake-up sends several bytes, not one.
   if (busy && busy_seen_) {
-    bus_.sleep_until(std::max(next_slot_, last_wake_ + mpu401::pacing_quantum));
+    bus_.sleep_until(std::max(ahead_limit(), last_wake_ + mpu401::pacing_quantum));
     last_wake_ = bus_.time().now();
-    busy = last_wake_ < next_slot_;
+    send_due(last_wake_);
+    busy = last_wake_ < ahead_limit();
   }
   busy_seen_ = busy;
   uint8_t status = 0;

@@ -41,6 +41,12 @@ constexpr double schedule_gap = 0.050;
 // Bytes taken while the driver catches up on late slots go out once it has
 // written nothing for this long, if no wait or busy status has sent them.
 constexpr double catch_up_hold = 0.0002;
+// Bytes the transmitter takes ahead of the wire, each held until its slot.
+// A driver writes the end of a message without sleeping a quantum for it,
+// so the message's last byte leaves at its slot, not up to a quantum late.
+// More than a quantum holds: a driver woken after a quantum still finds
+// bytes on their way, and the wire never idles between its wake-ups.
+constexpr size_t transmit_ahead = 8;
 }  // namespace mpu401
 
 class mpu401_card final : public port_device {
@@ -69,7 +75,7 @@ class mpu401_card final : public port_device {
   size_t bytes_waiting() const { return readable_.size(); }
   // Link bytes held: readable, or still arriving at the wire's pace.
   size_t bytes_held() const { return readable_.size() + arriving_.size() - realtime_given_up_; }
-  // When the byte in the transmitter has left the wire.
+  // When the last byte the transmitter took has left the wire.
   double transmitter_free_at() const { return next_slot_; }
   // Link bytes thrown away before UART mode, as the real card does in its
   // intelligent mode.
@@ -101,7 +107,12 @@ class mpu401_card final : public port_device {
   void make_readable(uint8_t byte);
   void run_command(uint8_t command);
   void transmit(uint8_t byte);
+  double ahead_limit() const;
+  bool catching_up() const;
+  void send_due(double now);
   void send_pending();
+  void hand_out(size_t count);
+  double pending_deadline() const;
   uint8_t read_status();
   uint8_t read_data();
 
@@ -130,9 +141,9 @@ class mpu401_card final : public port_device {
   bool lost_since_discard_ = false;
 
   // Sending.
-  double next_slot_ = -never;     // the next byte's slot on the wire; busy until then
-  std::vector<uint8_t> pending_;  // taken, due, not yet handed to the link
-  double pending_slot_ = 0.0;     // the first pending byte's slot
+  double next_slot_ = -never;          // the next byte's slot on the wire
+  std::vector<uint8_t> pending_;       // taken, not yet handed to the link, oldest first
+  std::vector<double> pending_slots_;  // their slots, one a byte time after the other
   double last_accept_ = -never;
   // A byte (not real time) came from the link since the last one went out.
   bool heard_since_sent_ = false;

@@ -88,8 +88,8 @@ TEST_F(card_fixture, status_bit_7_says_nothing_to_read_and_bit_6_says_busy) {
   tm.bus.write_port(0x331, 0x3F);
   EXPECT_EQ(tm.bus.read_port(0x331), 0x00);  // the acknowledge waits
   EXPECT_EQ(tm.bus.read_port(0x330), 0xFE);
-  tm.bus.write_port(0x330, 0xF8);
-  EXPECT_EQ(tm.bus.read_port(0x331), 0xC0);  // the byte is still on the wire
+  for (size_t i = 0; i <= mpu401::transmit_ahead; ++i) tm.bus.write_port(0x330, 0xF8);
+  EXPECT_EQ(tm.bus.read_port(0x331), 0xC0);  // it holds all it takes ahead of the wire
 }
 
 TEST_F(card_fixture, reset_withdraws_the_request_of_bytes_it_discards) {
@@ -169,19 +169,26 @@ TEST_F(card_fixture, every_byte_that_becomes_readable_interrupts_once) {
 TEST_F(card_fixture, output_is_paced_and_a_repeated_busy_read_waits_for_the_wire) {
   enter_uart_mode();
   const double start = tm.clock.now();
-  tm.bus.write_port(data_port, 0xF0);
+  for (size_t i = 0; i < mpu401::transmit_ahead; ++i) {
+    tm.bus.write_port(data_port, 0xF0);
+    EXPECT_EQ(tm.bus.read_port(status_port) & mpu401::status_output_busy, 0) << "byte " << i;
+  }
+  tm.bus.write_port(data_port, 0xF7);
   EXPECT_NE(tm.bus.read_port(status_port) & mpu401::status_output_busy, 0);
   EXPECT_EQ(tm.clock.now(), start);
-  // The second read sleeps until the byte has left.
+  // The second read sleeps until the first byte has left, and hands the
+  // link the one whose slot has come.
   EXPECT_EQ(tm.bus.read_port(status_port) & mpu401::status_output_busy, 0);
   EXPECT_NEAR(tm.clock.now(), start + midi_byte_seconds, tolerance);
-  ASSERT_EQ(link.sent.size(), 1u);
+  ASSERT_EQ(link.sent.size(), 2u);
   EXPECT_EQ(link.sent[0].when, start);
+  EXPECT_NEAR(link.sent[1].when, start + midi_byte_seconds, tolerance);
 }
 
 TEST_F(card_fixture, bytes_written_without_waiting_still_leave_one_per_wire_time) {
   enter_uart_mode();
   for (uint8_t b : std::vector<uint8_t>{0xF0, 0x40, 0x00, 0x60, 0xF7}) tm.bus.write_port(data_port, b);
+  card.flush_output();
   ASSERT_EQ(link.sent.size(), 5u);
   for (size_t i = 1; i < link.sent.size(); ++i) {
     EXPECT_NEAR(link.sent[i].when - link.sent[i - 1].when, midi_byte_seconds, tolerance);
@@ -233,6 +240,34 @@ TEST(card_pacing, a_message_after_a_quiet_wire_never_leaves_faster_than_the_wire
       ASSERT_GE(link.handed[first + k], start + double(k) * midi_byte_seconds - mpu401::pacing_quantum)
           << "byte " << k << " after " << quiet << " s of quiet";
     }
+  }
+}
+
+// A request is short: a driver that slept a quantum for each of its last
+// bytes would hand the K1 its end late, and the answer would come late.
+TEST(card_pacing, a_message_ends_at_its_slot_and_no_byte_leaves_before_its_own) {
+  test_machine tm;
+  handing_link link(tm.clock);
+  mpu401_card card{tm.bus, &link};
+  tm.bus.write_port(status_port, mpu401::command_uart_mode);
+  tm.bus.read_port(data_port);
+  for (const size_t length : {size_t{3}, size_t{9}, size_t{97}}) {
+    run_bus_until(tm.clock, tm.bus, tm.clock.now() + 1.0);
+    const size_t first = link.handed.size();
+    const double start = tm.clock.now();
+    for (size_t k = 0; k < length; ++k) {
+      while ((tm.bus.read_port(status_port) & mpu401::status_output_busy) != 0) {
+      }
+      tm.bus.write_port(data_port, k + 1 == length ? 0xF7 : 0x01);
+    }
+    card.flush_output();
+    ASSERT_EQ(link.handed.size(), first + length);
+    for (size_t k = 0; k < length; ++k) {
+      ASSERT_GE(link.handed[first + k], start + double(k) * midi_byte_seconds - tolerance) << length << ", byte " << k;
+    }
+    EXPECT_NEAR(link.handed.back(), start + double(length - 1) * midi_byte_seconds, tolerance) << length;
+    // The flush is over once the last byte has left the wire.
+    EXPECT_NEAR(tm.clock.now(), start + double(length) * midi_byte_seconds, tolerance) << length;
   }
 }
 
