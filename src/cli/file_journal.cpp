@@ -4,6 +4,10 @@
 #include <system_error>
 
 #include "cli/command_files.h"
+#include "exchange/bank_layout.h"
+#include "exchange/midi_file.h"
+#include "exchange/one_patch_import.h"
+#include "exchange/syx_scan.h"
 #include "platform/files/dos_error.h"
 
 namespace k1 {
@@ -18,6 +22,16 @@ std::string journal_place_of(const file_system& files, const std::string& name) 
 std::optional<std::vector<uint8_t>> file_bytes_now(file_system& files, const std::string& name) {
   if (!files.exists(file_as_given(name))) return std::nullopt;
   return read_whole_file(files, name, longest_syx_file);
+}
+
+bool holds_k1_data(std::span<const uint8_t> bytes) {
+  if (read_bank_image(bytes)) return true;
+  const midi_file_sysex mid = read_midi_sysex(bytes);
+  const std::span<const uint8_t> syx = mid.problem.empty() && !mid.messages.empty() ? mid.syx : bytes;
+  if (!scan_syx(syx).blocks.empty()) return true;
+  // Any one-patch dump makes a bank or a line saying what was found.
+  const syx_import patches = bank_file_from_one_patch_dumps(syx);
+  return !patches.bank_file.empty() || !patches.problem.empty();
 }
 
 std::unique_ptr<write_journal> file_change_journal(command_context& c, const parsed_arguments& a) {

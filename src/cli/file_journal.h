@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ void change_files_journaled(command_context& c, write_journal& journal, const st
 // The journal a file change is recorded in: the catalogue the options
 // name when it can be written, else an inactive one.
 std::unique_ptr<write_journal> file_change_journal(command_context& c, const parsed_arguments& a);
+
+// Whether the bytes are a file the journaled commands write: a bank file,
+// or a .syx or .mid file of K1 block or one-patch dumps. Undo writes and
+// replaces nothing else, whatever a catalogue handed over may say.
+bool holds_k1_data(std::span<const uint8_t> bytes);
 
 // Saves or removes one file as a change says, failing with one line.
 void make_file_change(file_system& files, const file_change& change);

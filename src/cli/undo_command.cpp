@@ -1,6 +1,7 @@
 // k1tonquill undo [ID] [--list [--json]] [--force]
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,8 @@
 #include "cli/patch_writes.h"
 #include "cli/printable_text.h"
 #include "cli/write_journal.h"
+#include "exchange/one_patch.h"
+#include "exchange/one_patch_dump.h"
 #include "exchange/patch_exchange.h"
 #include "platform/text/json_text.h"
 
@@ -80,9 +83,19 @@ void refuse_changed(const journal_entry& e, bool force) {
                          " was written; nothing put back (--force puts it back all the same)");
 }
 
+// A catalogue may come from anywhere: what its journal would put back is
+// checked as a file's bytes are before they reach the K1.
+bool patch_fits(const k1_slot& slot, const std::vector<uint8_t>& record) {
+  const std::optional<one_patch_dump> dump = read_one_patch_dump(patch_dump(0, slot.memory_byte, slot.number, record));
+  return dump && dump->checksum_holds;
+}
+
 void undo_slot(command_context& c, const parsed_arguments& a, write_journal& j, const journal_entry& e) {
   const std::optional<k1_slot> slot = parse_k1_slot(e.place);
   if (!slot || !e.was) fail_file(j.path(), "entry " + std::to_string(e.id) + " names no slot of the K1");
+  if (!patch_fits(*slot, *e.was)) {
+    fail_file(j.path(), "entry " + std::to_string(e.id) + " holds no patch for " + e.place + "; nothing put back");
+  }
   k1_station station(c, link_choice_of(a));
   const std::vector<uint8_t> now = fetch_slot(station, *slot);
   if (now != e.written) refuse_changed(e, a.has("--force"));
@@ -113,12 +126,35 @@ void undo_bank(command_context& c, const parsed_arguments& a, write_journal& j, 
   c.out.write(e.place + ": put back: " + sent.answer + "\n");
 }
 
+// The journal's commands name files by their absolute paths, and each
+// change they make writes a K1 file or puts back what was there before
+// one: an entry with neither side a K1 file did not come from them.
+bool made_by_a_command(const journal_entry& e) {
+  return std::filesystem::path(e.place).is_absolute() && without_control_bytes(e.place) == e.place &&
+         (holds_k1_data(e.written) || (e.was && holds_k1_data(*e.was)));
+}
+
+// A file changed since is put back only with --force, and even then only
+// over K1 data, or where no file is only as K1 data: a catalogue handed
+// over cannot make undo clobber or plant any other file.
+void check_changed_file(const journal_entry& e, const std::optional<std::vector<uint8_t>>& now, bool force) {
+  if (now.value_or(std::vector<uint8_t>{}) == e.written) return;
+  refuse_changed(e, force);
+  if (now && !holds_k1_data(*now)) fail_file(e.place, "holds no K1 bank or dump; nothing put back");
+  if (!now && e.was && !holds_k1_data(*e.was)) {
+    fail_file(e.place,
+              "gone since entry " + std::to_string(e.id) + ", and what was there is no K1 file; nothing put back");
+  }
+}
+
 // An empty `written` is a file removed: no bank or .syx file is empty.
 void undo_file(command_context& c, const parsed_arguments& a, write_journal& j, const journal_entry& e) {
+  if (!made_by_a_command(e)) {
+    fail_file(j.path(), "entry " + std::to_string(e.id) + " names no change of a K1 file; nothing put back");
+  }
   // Held from the look at the file to its change, as every edit holds it.
   const edit_locks held = lock_for_change(c, {e.place});
-  const std::optional<std::vector<uint8_t>> now = file_bytes_now(c.files, e.place);
-  if (now.value_or(std::vector<uint8_t>{}) != e.written) refuse_changed(e, a.has("--force"));
+  check_changed_file(e, file_bytes_now(c.files, e.place), a.has("--force"));
   const file_change change{e.place, e.was};
   change_files_journaled(
       c, j, {change}, "undo of " + std::to_string(e.id), [&] { make_file_change(c.files, change); }, e.id);

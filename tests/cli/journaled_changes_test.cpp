@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "cli/bank_writes.h"
+#include "cli/file_journal.h"
+#include "cli/sysex_files.h"
 #include "cli_fixture.h"
 #include "exchange/bank_layout.h"
+#include "exchange/one_patch.h"
 #include "library/catalogue_file.h"
 #include "library/journal.h"
 #include "support/factory_banks.h"
@@ -270,6 +273,84 @@ TEST_F(journaled_changes, undo_leaves_a_file_changed_since_unless_forced) {
   r = run({"undo", "--force", library()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read("a.k1"), before);
+}
+
+journal_entry entry(journal_target target, const std::string& place, const bytes& written,
+                    const std::optional<bytes>& was) {
+  return {.id = 0,
+          .made = "2027-01-01 12:00:00",
+          .target = target,
+          .place = place,
+          .what = "crafted",
+          .written = written,
+          .was = was,
+          .state = journal_state::pending,
+          .undoes = std::nullopt};
+}
+
+// A catalogue is a file like any other and may be handed over: an entry
+// its commands could not have written puts nothing back, and --force does
+// not make undo replace, remove or plant a file that holds no K1 data.
+TEST_F(journaled_changes, undo_puts_back_no_entry_its_commands_could_not_have_written) {
+  const bytes bank = factory_bank_file(0, first_single_bank);
+  const bytes script = {'r', 'm', ' ', '-', 'r', 'f', ' ', '~', '\n'};
+  bytes damaged_record(bank.begin() + header_size, bank.begin() + header_size + single_record_size);
+  damaged_record[4] = 0xF7;
+  write("notes.txt", bytes{'k', 'e', 'e', 'p', '\n'});
+  struct crafted {
+    const char* name;
+    journal_entry entry;
+    std::string says;
+  };
+  const std::string notes = place_of("notes.txt");
+  const std::string made = place_of("made.sh");
+  const crafted cases[] = {
+      {"a script where there was none", entry(journal_target::file, made, bytes{}, script),
+       catalogue() + ": entry 1 names no change of a K1 file; nothing put back"},
+      {"a bank by a relative name", entry(journal_target::file, "a.k1", bank, std::nullopt),
+       catalogue() + ": entry 2 names no change of a K1 file; nothing put back"},
+      {"a bank over a text file", entry(journal_target::file, notes, bank, bank),
+       notes + ": holds no K1 bank or dump; nothing put back"},
+      {"a text file removed", entry(journal_target::file, notes, bank, std::nullopt),
+       notes + ": holds no K1 bank or dump; nothing put back"},
+      {"a script planted where a bank is gone", entry(journal_target::file, made, bank, script),
+       made + ": gone since entry 5, and what was there is no K1 file; nothing put back"},
+      {"a record that would break its dump", entry(journal_target::k1_slot, "I:A-1", damaged_record, damaged_record),
+       catalogue() + ": entry 6 holds no patch for I:A-1; nothing put back"},
+  };
+  {
+    auto db = open_catalogue_file(catalogue(), catalogue_use::write);
+    journal entries(*db);
+    for (const crafted& c : cases) entries.keep(entries.record_pending(c.entry));
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const testing::command_result r = run({"undo", std::to_string(i + 1), "--force", "--emulate", library()});
+    EXPECT_EQ(r.status, 1) << cases[i].name;
+    EXPECT_EQ(r.err, "k1tonquill: " + cases[i].says + "\n") << cases[i].name;
+  }
+  EXPECT_EQ(read("notes.txt"), (bytes{'k', 'e', 'e', 'p', '\n'}));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "made.sh"));
+  for (const journal_entry& e : journal_entries()) EXPECT_NE(e.state, journal_state::undone) << e.id;
+}
+
+TEST(journaled_files, undo_takes_for_k1_data_what_the_commands_write_and_nothing_else) {
+  const bytes bank = factory_bank_file(0, multi_bank);
+  const bank_image image = *read_bank_image(bank);
+  const bytes one_patch_dump = patch_dump(0, internal_memory, 64, image.record(0, 0));
+  const struct {
+    const char* name;
+    bytes file;
+    bool k1;
+  } cases[] = {
+      {"bank file", bank, true},
+      {".syx export", exported_bank(image, "b.syx"), true},
+      {".mid export", exported_bank(image, "b.mid"), true},
+      {"one-patch .syx", one_patch_dump, true},
+      {"text", bytes{'h', 'i', '\n'}, false},
+      {"a message of another maker", bytes{0xF0, 0x41, 0x10, 0x42, 0xF7}, false},
+      {"nothing", bytes{}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(holds_k1_data(c.file), c.k1) << c.name;
 }
 
 // The default catalogue keeps the journal when --library names none; one
