@@ -29,12 +29,14 @@ constexpr double realtime_backlog = 0.050;
 // cannot hold the processor.
 constexpr size_t link_chunk = 256;
 // While bytes stream in over a descriptor, the card looks at the link again
-// after this long instead of at every arrival.
-constexpr double link_batch = 0.002;
+// after this long instead of at every arrival: a dozen bytes a wake-up
+// keep a transfer well under 2 % of a core, and a bank's answer is taken
+// at most this late.
+constexpr double link_batch = 0.004;
 // The transmitter's sleeps last at least this long: each wake-up hands the
-// link every byte whose slot has come (six or so) in one write. A byte
-// leaves at most this late, never early.
-constexpr double pacing_quantum = 0.002;
+// link every byte whose slot has come (a dozen or so) in one write. A byte
+// leaves at most this late, never early, and a message's last at its slot.
+constexpr double pacing_quantum = 0.004;
 // A byte written this long after its slot follows a gap between messages,
 // not a late wake-up: the wire's schedule starts again with it.
 constexpr double schedule_gap = 0.050;
@@ -46,7 +48,7 @@ constexpr double catch_up_hold = 0.0002;
 // so the message's last byte leaves at its slot, not up to a quantum late.
 // More than a quantum holds: a driver woken after a quantum still finds
 // bytes on their way, and the wire never idles between its wake-ups.
-constexpr size_t transmit_ahead = 8;
+constexpr size_t transmit_ahead = size_t(pacing_quantum / midi_byte_seconds) + 2;
 }  // namespace mpu401
 
 class mpu401_card final : public port_device {

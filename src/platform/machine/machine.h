@@ -19,7 +19,7 @@ constexpr double user_poll_interval = 0.250;
 // While bytes stream in, waits end no sooner than this after they start,
 // so the program takes the bytes a few at a time instead of waking for
 // every one of them.
-constexpr double stream_batch = 0.002;
+constexpr double stream_batch = 0.004;
 
 class machine {
  public:
