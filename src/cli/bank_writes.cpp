@@ -38,7 +38,8 @@ bank_sent send_bank_journaled(command_context& c, k1_station& station, write_jou
                                   .written = bank.bytes,
                                   .was = was,
                                   .state = journal_state::pending,
-                                  .undoes = undoes});
+                                  .undoes = undoes,
+                                  .change_of = std::nullopt});
   }
   send_request request = bank_send_request(bank, send_target{target.memory_byte, target.bank_start_number});
   request.pause_seconds = send.pause_seconds;

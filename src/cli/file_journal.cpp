@@ -9,6 +9,7 @@
 #include "exchange/one_patch_import.h"
 #include "exchange/syx_scan.h"
 #include "platform/files/dos_error.h"
+#include "platform/files/staged_save.h"
 
 namespace k1 {
 
@@ -51,9 +52,33 @@ void make_file_change(file_system& files, const file_change& change) {
   }
 }
 
+void make_file_changes(file_system& files, const std::vector<file_change>& changes) {
+  if (changes.size() == 1) {
+    make_file_change(files, changes.front());
+    return;
+  }
+  staged_save save(files);
+  std::string saving;
+  try {
+    for (const file_change& change : changes) {
+      if (!change.bytes) continue;
+      saving = change.name;
+      save.prepare(file_as_given(change.name), *change.bytes);
+    }
+    saving.clear();
+    for (const file_change& change : changes) saving += (saving.empty() ? "" : " and ") + change.name;
+    save.commit();
+  } catch (const dos_error& e) {
+    fail_file(saving, "not saved: " + dos_error_text(e.number()));
+  }
+  for (const file_change& change : changes) {
+    if (!change.bytes) make_file_change(files, change);
+  }
+}
+
 void change_files_journaled(command_context& c, write_journal& journal, const std::vector<file_change>& changes,
                             const std::string& what, const std::function<void()>& make_changes,
-                            std::optional<journal_id> undoes) {
+                            std::span<const journal_id> undoes) {
   std::vector<journal_id> entries;
   // A file whose old bytes cannot be read (not a regular file) is left to
   // the save, which refuses what it cannot replace; said only when it did.
@@ -61,7 +86,8 @@ void change_files_journaled(command_context& c, write_journal& journal, const st
   if (journal.active()) {
     // The old bytes are read, recorded and replaced as one step: nothing
     // else may change the files in between.
-    for (const file_change& change : changes) {
+    for (size_t i = 0; i < changes.size(); ++i) {
+      const file_change& change = changes[i];
       std::optional<std::vector<uint8_t>> was;
       try {
         was = file_bytes_now(c.files, change.name);
@@ -69,14 +95,16 @@ void change_files_journaled(command_context& c, write_journal& journal, const st
         unrecorded.push_back(change.name + ": not journaled: " + f.what());
         continue;
       }
-      entries.push_back(journal.before_write({.made = "",
-                                              .target = journal_target::file,
-                                              .place = journal_place_of(c.files, change.name),
-                                              .what = what,
-                                              .written = change.bytes.value_or(std::vector<uint8_t>{}),
-                                              .was = was,
-                                              .state = journal_state::pending,
-                                              .undoes = undoes}));
+      entries.push_back(
+          journal.before_write({.made = "",
+                                .target = journal_target::file,
+                                .place = journal_place_of(c.files, change.name),
+                                .what = what,
+                                .written = change.bytes.value_or(std::vector<uint8_t>{}),
+                                .was = was,
+                                .state = journal_state::pending,
+                                .undoes = i < undoes.size() ? std::optional(undoes[i]) : std::nullopt,
+                                .change_of = entries.empty() ? std::nullopt : std::optional(entries.front())}));
     }
   }
   try {

@@ -32,13 +32,14 @@ void journaled_save(command_context& c, const parsed_arguments& a, const std::st
                     const std::vector<uint8_t>& bytes, const std::string& what);
 
 // Several files changed by `make_changes`, each on record first in
-// `journal` (when active) as undoing `undoes` if given. A change that
+// `journal` (when active), all as one change that undo puts back whole;
+// the i-th change undoes entry `undoes[i]` when given. A change that
 // fails drops its entries: nothing was written. One made without the
 // journal says so in a line, "FILE: not journaled: WHY". This is the one
 // place a journaled file change is made.
 void change_files_journaled(command_context& c, write_journal& journal, const std::vector<file_change>& changes,
                             const std::string& what, const std::function<void()>& make_changes,
-                            std::optional<journal_id> undoes = std::nullopt);
+                            std::span<const journal_id> undoes = {});
 
 // The journal a file change is recorded in: the catalogue the options
 // name when it can be written, else an inactive one.
@@ -51,5 +52,8 @@ bool holds_k1_data(std::span<const uint8_t> bytes);
 
 // Saves or removes one file as a change says, failing with one line.
 void make_file_change(file_system& files, const file_change& change);
+// The same for the files of one change: those saved are saved together,
+// all or none, as a swap saves its two.
+void make_file_changes(file_system& files, const std::vector<file_change>& changes);
 
 }  // namespace k1

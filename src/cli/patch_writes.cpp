@@ -27,7 +27,8 @@ journaled_write write_patch_journaled(k1_station& station, write_journal& journa
                                        .written = record,
                                        .was = was,
                                        .state = journal_state::pending,
-                                       .undoes = undoes});
+                                       .undoes = undoes,
+                                       .change_of = std::nullopt});
   }
   const send_result sent = put_patch(station.mpu(), station.m(), slot, record);
   station.drain_link();

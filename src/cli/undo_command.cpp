@@ -52,7 +52,8 @@ void list_entries(command_context& c, write_journal& j, bool json) {
               ", \"written\": " + json_string(contents_text(e, e.written)) +
               ", \"was\": " + json_string(contents_text(e, e.was)) +
               ", \"state\": " + json_string(journal_state_word(e.state)) +
-              ", \"undoes\": " + (e.undoes ? std::to_string(*e.undoes) : "null") + "}";
+              ", \"undoes\": " + (e.undoes ? std::to_string(*e.undoes) : "null") +
+              ", \"change_of\": " + (e.change_of ? std::to_string(*e.change_of) : "null") + "}";
     }
     c.out.write(text + (all.empty() ? "]\n" : "\n]\n"));
     return;
@@ -147,20 +148,37 @@ void check_changed_file(const journal_entry& e, const std::optional<std::vector<
   }
 }
 
-// An empty `written` is a file removed: no bank or .syx file is empty.
-void undo_file(command_context& c, const parsed_arguments& a, write_journal& j, const journal_entry& e) {
-  if (!made_by_a_command(e)) {
-    fail_file(j.path(), "entry " + std::to_string(e.id) + " names no change of a K1 file; nothing put back");
+// An empty `written` is a file removed: no bank or .syx file is empty. A
+// change of several files (a swap) is put back whole, whichever of its
+// entries is named, every file checked before any is touched.
+void undo_files(command_context& c, const parsed_arguments& a, write_journal& j, const journal_entry& named) {
+  std::vector<journal_entry> change = j.entries().entries_of_change(named);
+  std::erase_if(change, [](const journal_entry& e) { return e.state == journal_state::undone; });
+  std::vector<std::string> places;
+  for (const journal_entry& e : change) {
+    if (e.target != journal_target::file || !made_by_a_command(e)) {
+      fail_file(j.path(), "entry " + std::to_string(e.id) + " names no change of a K1 file; nothing put back");
+    }
+    places.push_back(e.place);
   }
-  // Held from the look at the file to its change, as every edit holds it.
-  const edit_locks held = lock_for_change(c, {e.place});
-  check_changed_file(e, file_bytes_now(c.files, e.place), a.has("--force"));
-  const file_change change{e.place, e.was};
+  // Held from the look at the files to their change, as every edit holds them.
+  const edit_locks held = lock_for_change(c, places);
+  std::vector<file_change> changes;
+  std::vector<journal_id> undone;
+  std::string ids;
+  for (const journal_entry& e : change) {
+    check_changed_file(e, file_bytes_now(c.files, e.place), a.has("--force"));
+    changes.push_back({e.place, e.was});
+    undone.push_back(e.id);
+    ids += (ids.empty() ? "" : " and ") + std::to_string(e.id);
+  }
   change_files_journaled(
-      c, j, {change}, "undo of " + std::to_string(e.id), [&] { make_file_change(c.files, change); }, e.id);
-  j.mark_undone(e.id);
-  c.out.write(without_control_bytes(e.place) +
-              (e.was ? ": put back\n" : ": removed, as before entry " + std::to_string(e.id) + "\n"));
+      c, j, changes, "undo of " + ids, [&] { make_file_changes(c.files, changes); }, undone);
+  for (const journal_id id : undone) j.mark_undone(id);
+  for (const journal_entry& e : change) {
+    c.out.write(without_control_bytes(e.place) +
+                (e.was ? ": put back\n" : ": removed, as before entry " + std::to_string(e.id) + "\n"));
+  }
 }
 
 }  // namespace
@@ -176,7 +194,7 @@ int run_undo(command_context& c, const parsed_arguments& a) {
   const journal_entry e = entry_to_undo(j, a);
   switch (e.target) {
     case journal_target::k1_slot: undo_slot(c, a, j, e); break;
-    case journal_target::file: undo_file(c, a, j, e); break;
+    case journal_target::file: undo_files(c, a, j, e); break;
     case journal_target::k1_bank: undo_bank(c, a, j, e); break;
   }
   return exit_status::success;

@@ -120,10 +120,18 @@ CREATE TABLE group_entry (
 CREATE INDEX group_entry_by_patch ON group_entry (patch_id);
 )sql";
 
-constexpr std::array<migration_step, 3> steps = {{
+// One change may write several files (a swap writes two): each of its
+// entries after the first names the first, so that undo puts the change
+// back whole. NULL for an entry alone, and for every older entry.
+constexpr const char* version_4 = R"sql(
+ALTER TABLE journal ADD COLUMN change_of INTEGER;
+)sql";
+
+constexpr std::array<migration_step, 4> steps = {{
     {1, version_1},
     {2, version_2},
     {3, version_3, complete_version_3},
+    {4, version_4},
 }};
 
 }  // namespace

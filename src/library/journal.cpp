@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "library/library_error.h"
 #include "library/sqlite_statement.h"
@@ -16,7 +17,7 @@ constexpr std::array<std::string_view, 3> state_words = {"pending", "kept", "und
 constexpr size_t longest_journaled_bytes = size_t(16) << 20;
 constexpr size_t longest_place = 4096;
 
-constexpr std::string_view columns = "id, made, target, place, what, written, was, state, undoes";
+constexpr std::string_view columns = "id, made, target, place, what, written, was, state, undoes, change_of";
 
 template <typename Enum, size_t N>
 Enum enum_of(const std::array<std::string_view, N>& words, const std::string& word, sqlite_database& db) {
@@ -37,6 +38,7 @@ journal_entry entry_of(const sqlite_statement& row, sqlite_database& db) {
   if (!row.column_is_null(6)) e.was = row.column_blob(6);
   e.state = enum_of<journal_state>(state_words, row.column_text(7), db);
   if (!row.column_is_null(8)) e.undoes = row.column_integer(8);
+  if (!row.column_is_null(9)) e.change_of = row.column_integer(9);
   const bool too_big = e.written.size() > longest_journaled_bytes ||
                        (e.was && e.was->size() > longest_journaled_bytes) || e.place.size() > longest_place ||
                        e.place.empty();
@@ -61,8 +63,8 @@ std::string journal_state_word(journal_state state) { return std::string(state_w
 
 journal_id journal::record_pending(const journal_entry& e) {
   sqlite_statement insert = db_.prepare(
-      "INSERT INTO journal (made, target, place, what, written, was, state, undoes) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'pending', ?7)");
+      "INSERT INTO journal (made, target, place, what, written, was, state, undoes, change_of) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'pending', ?7, ?8)");
   insert.bind(1, e.made).bind(2, target_words[size_t(e.target)]).bind(3, e.place).bind(4, e.what);
   insert.bind_blob(5, e.written);
   if (e.was) {
@@ -70,10 +72,12 @@ journal_id journal::record_pending(const journal_entry& e) {
   } else {
     insert.bind_null(6);
   }
-  if (e.undoes) {
-    insert.bind(7, *e.undoes);
-  } else {
-    insert.bind_null(7);
+  for (const auto& [index, id] : {std::pair{7, e.undoes}, std::pair{8, e.change_of}}) {
+    if (id) {
+      insert.bind(index, *id);
+    } else {
+      insert.bind_null(index);
+    }
   }
   insert.run();
   const journal_id id = db_.last_insert_rowid();
@@ -101,6 +105,13 @@ std::optional<journal_entry> journal::newest_to_undo() {
   std::vector<journal_entry> found = entries_of(query, db_);
   if (found.empty()) return std::nullopt;
   return found.front();
+}
+
+std::vector<journal_entry> journal::entries_of_change(const journal_entry& e) {
+  sqlite_statement query =
+      db_.prepare("SELECT " + std::string(columns) + " FROM journal WHERE id = ?1 OR change_of = ?1 ORDER BY id");
+  query.bind(1, e.change_of.value_or(e.id));
+  return entries_of(query, db_);
 }
 
 std::vector<journal_entry> journal::entries() {

@@ -30,6 +30,9 @@ struct journal_entry {
   std::optional<std::vector<uint8_t>> was;  // nothing: the file did not exist
   journal_state state = journal_state::pending;
   std::optional<journal_id> undoes;
+  // The first entry of the change this one is part of; nothing for the
+  // first, and for an entry alone.
+  std::optional<journal_id> change_of;
 
   bool operator==(const journal_entry&) const = default;
 };
@@ -55,6 +58,9 @@ class journal {
   std::optional<journal_entry> newest_to_undo();
   // Newest first.
   std::vector<journal_entry> entries();
+  // Every entry of the change `e` is part of, oldest first: `e` alone for
+  // a change of one.
+  std::vector<journal_entry> entries_of_change(const journal_entry& e);
 
  private:
   sqlite_database& db_;

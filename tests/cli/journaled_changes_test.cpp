@@ -226,18 +226,24 @@ TEST_F(journaled_changes, a_file_change_is_journaled_and_undo_puts_back_each_fil
       EXPECT_EQ(e.written, after[i]);
       EXPECT_EQ(e.state, journal_state::kept);
     }
-    // Each file's entry undone by its id, the newest first (a bare undo
-    // after the first would take that undo back).
-    for (const journal_entry& e : entries) {
-      r = run({"undo", std::to_string(e.id), library()});
-      ASSERT_EQ(r.status, 0) << r.err;
+    // The files of one change are one change to undo: the oldest entry
+    // names none, the others name it.
+    for (size_t i = 0; i + 1 < entries.size(); ++i) EXPECT_EQ(entries[i].change_of, entries.back().id);
+    EXPECT_EQ(entries.back().change_of, std::nullopt);
+    if (entries.size() == 2) {
+      r = run({"undo", "--list", "--json", library()});
+      EXPECT_NE(r.out.find("\"change_of\": " + std::to_string(entries.back().id) + "}"), std::string::npos) << r.out;
     }
+    // One undo, even of the oldest entry by its id, puts back every file.
+    r = run({"undo", std::to_string(entries.back().id), library()});
+    ASSERT_EQ(r.status, 0) << r.err;
     for (size_t i = 0; i < c.changed.size(); ++i) EXPECT_EQ(read(c.changed[i]), before[i]) << c.changed[i];
-    // The newest entry is now the last undo, of the first file: undone, it
-    // puts that file's change back.
+    for (const journal_entry& e : entries) EXPECT_EQ(journal_entries().back().state, journal_state::undone) << e.id;
+    // That undo was one change too: undone, it puts every file's change
+    // back.
     r = run({"undo", library()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read(c.changed.front()), after.front());
+    for (size_t i = 0; i < c.changed.size(); ++i) EXPECT_EQ(read(c.changed[i]), after[i]) << c.changed[i];
   }
 }
 
@@ -285,7 +291,8 @@ journal_entry entry(journal_target target, const std::string& place, const bytes
           .written = written,
           .was = was,
           .state = journal_state::pending,
-          .undoes = std::nullopt};
+          .undoes = std::nullopt,
+          .change_of = std::nullopt};
 }
 
 // A catalogue is a file like any other and may be handed over: an entry

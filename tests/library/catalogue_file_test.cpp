@@ -71,6 +71,8 @@ struct refused_file {
 };
 
 TEST_F(catalogue_files, files_that_are_not_a_catalogue_this_program_reads_are_refused_unchanged) {
+  const std::string newer = "is a patch library of a newer version (99); this program reads up to version " +
+                            std::to_string(current_schema_version());
   const std::vector<refused_file> cases = {
       {"an empty file",
        [](const std::string& p) {
@@ -91,7 +93,7 @@ TEST_F(catalogue_files, files_that_are_not_a_catalogue_this_program_reads_are_re
       {"another application id", [](const std::string& p) { return sqlite_file(p, 0x12345678, 1); },
        "is not a patch library (an SQLite database of another program)"},
       {"a newer version", [](const std::string& p) { return sqlite_file(p, library_application_id, 99); },
-       "is a patch library of a newer version (99); this program reads up to version 3"},
+       newer.c_str()},
       {"our mark without a version", [](const std::string& p) { return sqlite_file(p, library_application_id, 0); },
        "is damaged: it carries no schema version"},
       {"our marks without our tables", [](const std::string& p) { return sqlite_file(p, library_application_id, 1); },
@@ -272,8 +274,9 @@ TEST_F(catalogue_files, an_older_catalogue_with_a_row_of_no_kind_is_refused_unch
       open_catalogue_file(catalogue_path(), use);
       ADD_FAILURE() << "opened";
     } catch (const library_error& e) {
-      EXPECT_NE(std::string(e.what()).find("is damaged: a row cannot be brought up to version 3"), std::string::npos)
-          << e.what();
+      const std::string line =
+          "is damaged: a row cannot be brought up to version " + std::to_string(current_schema_version());
+      EXPECT_NE(std::string(e.what()).find(line), std::string::npos) << e.what();
     }
     EXPECT_EQ(file_bytes(catalogue_path()), before);
   }

@@ -25,7 +25,8 @@ struct journal_test : ::testing::Test {
             .written = bytes(88, fill),
             .was = bytes(88, uint8_t(fill + 1)),
             .state = journal_state::pending,
-            .undoes = std::nullopt};
+            .undoes = std::nullopt,
+            .change_of = std::nullopt};
   }
 
   sqlite_database db{":memory:", open_mode::read_write_create};
@@ -59,7 +60,8 @@ TEST_F(journal_test, the_newest_entry_not_undone_is_the_next_to_undo_undos_inclu
                      .written = bytes(2826, 7),
                      .was = std::nullopt,
                      .state = journal_state::pending,
-                     .undoes = std::nullopt};
+                     .undoes = std::nullopt,
+                     .change_of = std::nullopt};
   const journal_id saved = j.record_pending(file);
   j.keep(saved);
   EXPECT_EQ(j.newest_to_undo()->id, saved);
