@@ -91,7 +91,10 @@ class syscall_count {
     strace_ = -1;
     std::ifstream in(summary_);
     std::string line;
+    const bool verbose = std::getenv("K1BENCH_VERBOSE") != nullptr;
     while (std::getline(in, line)) {
+      // Which calls they were, for whoever looks into the figure.
+      if (verbose) std::fprintf(stderr, "  %s\n", line.c_str());
       std::istringstream fields(line);
       std::vector<std::string> f;
       for (std::string w; fields >> w;) f.push_back(w);

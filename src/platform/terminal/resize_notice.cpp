@@ -59,13 +59,19 @@ resize_notice::~resize_notice() {
 
 int resize_notice::fd() const { return wake_read; }
 
+// The descriptor only wakes a wait; the flag says whether a resize came,
+// so that the look at every input costs no read of an empty pipe.
 bool resize_notice::take() {
-  if (wake_read >= 0) {
-    char drain[64];
-    while (::read(wake_read, drain, sizeof drain) > 0) {
-    }
-  }
+  if (!resized.load()) return false;
+  drain();
   return resized.exchange(false);
+}
+
+void resize_notice::drain() {
+  if (wake_read < 0) return;
+  char bytes[64];
+  while (::read(wake_read, bytes, sizeof bytes) > 0) {
+  }
 }
 
 }  // namespace k1

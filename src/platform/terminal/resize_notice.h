@@ -17,8 +17,12 @@ class resize_notice {
   // Turns readable when a resize comes, so a blocked poll wakes; -1 when
   // no descriptor could be made (a resize is then seen at the next poll).
   int fd() const;
-  // Whether a resize came since the last call; empties the descriptor.
+  // Whether a resize came since the last call; empties the descriptor
+  // when one did.
   bool take();
+  // Empties the descriptor, which a wait found readable: a wake-up left
+  // over from a resize already taken.
+  void drain();
 };
 
 }  // namespace k1

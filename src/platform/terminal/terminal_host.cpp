@@ -41,6 +41,11 @@ namespace {
 constexpr int escape_delay_ms = 25;
 // Keeps one call from starving the program when a paste floods the input.
 constexpr int max_inputs_per_read = 4096;
+// Input is read when the last wait saw the terminal readable, or when
+// curses may still hold some; at the latest this long after the last
+// read, for a path that never waits. Each read that finds nothing costs
+// two system calls, twice each wake-up of a transfer.
+constexpr double longest_unread_input = 0.1;
 
 // A capability string of the terminal description, empty when it has none.
 std::string capability(const char* name) {
@@ -193,6 +198,8 @@ struct terminal_host::state {
   int cursor_visibility = -1;
   int cursor_row = -1;
   int cursor_column = -1;
+  bool input_may_wait = true;
+  double last_input_read = 0;
 
   // What animation_delay redraws; only read while the program that
   // presented them is running.
@@ -500,6 +507,14 @@ void terminal_host::read_input(keyboard& keys, mouse_state& mouse) {
   state& s = *s_;
   if (s.resizes && s.resizes->take()) s.resized = true;
   mouse.present = s.mouse_available;
+  const double now = s.time.now();
+  if (!s.input_may_wait && now < s.last_input_read + longest_unread_input) {
+    // As a read that found nothing: a pause in the input.
+    s.reports.input_paused(s.read_items);
+    s.take_read_items(keys, mouse);
+    return;
+  }
+  s.last_input_read = now;
   // Every input goes through the report reader, which holds an Escape
   // until it knows whether a report follows; a pause in the input lets go.
   for (int n = 0; n < max_inputs_per_read; ++n) {
@@ -507,6 +522,8 @@ void terminal_host::read_input(keyboard& keys, mouse_state& mouse) {
     int result = wget_wch(stdscr, &input);
     if (result == ERR && s.reports.inside_report()) result = s.read_rest_of_report(input);
     if (result == ERR) {
+      // Curses holds nothing more: the next wait says when there is.
+      s.input_may_wait = false;
       s.reports.input_paused(s.read_items);
       s.take_read_items(keys, mouse);
       break;
@@ -560,6 +577,7 @@ std::vector<int> terminal_host::wait(double until, const std::vector<int>& fds, 
   std::vector<pollfd> polled;
   polled.push_back({STDIN_FILENO, POLLIN, 0});
   if (terminal_signal_fd() >= 0) polled.push_back({terminal_signal_fd(), POLLIN, 0});
+  const size_t resize_index = polled.size();
   if (s_->resizes && s_->resizes->fd() >= 0) polled.push_back({s_->resizes->fd(), POLLIN, 0});
   const size_t first_link = polled.size();
   for (int fd : fds) polled.push_back({fd, POLLIN, 0});
@@ -580,6 +598,8 @@ std::vector<int> terminal_host::wait(double until, const std::vector<int>& fds, 
   if (ready > 0 && hung_up(polled[0].revents)) throw terminal_signal{SIGHUP};
   std::vector<int> readable;
   if (ready <= 0) return readable;
+  if (polled[0].revents & POLLIN) s_->input_may_wait = true;
+  if (resize_index < first_link && (polled[resize_index].revents & POLLIN)) s_->resizes->drain();
   for (size_t i = first_link; i < polled.size(); ++i) {
     if (polled[i].revents & (POLLIN | POLLHUP | POLLERR)) readable.push_back(polled[i].fd);
   }
