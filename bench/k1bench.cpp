@@ -298,6 +298,24 @@ struct rig {
   }
 };
 
+// Runs of each quiet transfer; each of its figures is the median. The CPU
+// share of one transfer moves with the load of a shared host.
+constexpr int quiet_runs = 3;
+
+transfer median_of(const std::vector<transfer>& runs) {
+  const auto median = [&](double transfer::*figure) {
+    std::vector<double> values;
+    for (const transfer& t : runs) values.push_back(t.*figure);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  transfer t = runs.back();
+  t.ratio = median(&transfer::ratio);
+  t.cpu_share = median(&transfer::cpu_share);
+  t.cpu_on_wire = median(&transfer::cpu_on_wire);
+  return t;
+}
+
 void add_transfer_figures(report& r, const std::string& what, const bank_kind& k, const transfer& t, bool loaded,
                           bool sending) {
   const std::string name = what + " " + k.name;
@@ -327,7 +345,14 @@ void bench_session(const std::string& program, report& r) {
   // (Single), r8092 (All Data).
   const bank_kind* kinds[] = {&single_kind, &multi_kind, &all_data_kind};
   for (const bank_kind* k : kinds) {
-    add_transfer_figures(r, "receive", *k, run.receive(*k, "r" + std::to_string(k->file_bytes)), false, false);
+    const std::string stem = "r" + std::to_string(k->file_bytes);
+    std::vector<transfer> runs;
+    for (int n = 0; n < quiet_runs; ++n) {
+      // Each run saves a new file; the last one stays for the sends.
+      if (n > 0) fs::remove(ws.dir / (stem + ".K1"));
+      runs.push_back(run.receive(*k, stem));
+    }
+    add_transfer_figures(r, "receive", *k, median_of(runs), false, false);
   }
   const auto in_the_first_list = [&] {
     r.add("idle CPU, Send list", 100.0 * idle_cpu_share(p, 10.0), "%", "<", 1.0);
@@ -340,8 +365,12 @@ void bench_session(const std::string& program, report& r) {
   };
   const int list_place[] = {1, 0, 2};  // Single, Multi, All Data in the sorted list
   for (size_t i = 0; i < 3; ++i) {
-    const transfer t = run.send(*kinds[i], list_place[i], i == 0 ? std::function<void()>(in_the_first_list) : nullptr);
-    add_transfer_figures(r, "send", *kinds[i], t, false, true);
+    std::vector<transfer> runs;
+    for (int n = 0; n < quiet_runs; ++n) {
+      const bool first = i == 0 && n == 0;
+      runs.push_back(run.send(*kinds[i], list_place[i], first ? std::function<void()>(in_the_first_list) : nullptr));
+    }
+    add_transfer_figures(r, "send", *kinds[i], median_of(runs), false, true);
   }
 
   // System calls of a transfer, counted in runs of their own: tracing
