@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "browser/browser_catalogue.h"
 #include "browser/library_browser.h"
 #include "exchange/k1_slot.h"
 #include "harness/program_harness.h"
@@ -34,14 +35,8 @@ class browser_audition : public ::testing::Test {
     h.prepare();
   }
 
-  void add(const bytes& bank, const std::string& name) {
-    const std::string path = fs::canonical(h.tm.dir.write(name, bank)).string();
-    catalogue into(open_catalogue_file(catalogue_path(), catalogue_use::write));
-    sqlite_transaction t(into.db());
-    ASSERT_TRUE(into.add_bank(path, bank, "2024-05-01T10:00:00Z").ok());
-    t.commit();
-  }
-  std::string catalogue_path() const { return (h.tm.dir.path() / "library.sqlite").string(); }
+  void add(const bytes& bank, const std::string& name) { add_to_browser_catalogue(h.tm.dir, bank, name); }
+  std::string catalogue_path() const { return browser_catalogue_path(h.tm.dir); }
 
   void browse(audition_place where = {}) {
     cat = std::make_unique<catalogue>(open_catalogue_file(catalogue_path(), catalogue_use::read));

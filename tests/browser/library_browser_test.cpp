@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "browser/browser_catalogue.h"
 #include "browser/library_browser.h"
 #include "harness/program_harness.h"
 #include "library/catalogue.h"
@@ -36,15 +37,9 @@ class browser_on : public ::testing::Test {
     h.prepare();
   }
 
-  void add(const bytes& bank, const std::string& name) {
-    const std::string path = fs::canonical(h.tm.dir.write(name, bank)).string();
-    catalogue into(open_catalogue_file(catalogue_path(), catalogue_use::write));
-    sqlite_transaction t(into.db());
-    ASSERT_TRUE(into.add_bank(path, bank, "2024-05-01T10:00:00Z").ok());
-    t.commit();
-  }
+  void add(const bytes& bank, const std::string& name) { add_to_browser_catalogue(h.tm.dir, bank, name); }
 
-  std::string catalogue_path() const { return (h.tm.dir.path() / "library.sqlite").string(); }
+  std::string catalogue_path() const { return browser_catalogue_path(h.tm.dir); }
 
   // Runs the browser until the script is used up or F10 leaves it.
   void browse() {

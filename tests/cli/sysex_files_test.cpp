@@ -39,14 +39,7 @@ std::vector<bytes> delta_times_before_blocks(const bytes& file) {
 TEST_F(midi_commands, export_to_mid_then_import_gives_back_the_same_bank_of_every_kind) {
   const bytes at_once = {0x00};
   const bytes a_second = {0x87, 0x40};  // 960 ticks: 480 a quarter at 120 a minute
-  struct row {
-    const char* what;
-    bytes bank;
-  };
-  for (const row& r : {row{"Single I", factory_bank_file(0, 0x00)}, row{"Single i", factory_bank_file(0, 0x20)},
-                       row{"Single E", factory_bank_file(1, 0x00)}, row{"Single e", factory_bank_file(1, 0x20)},
-                       row{"Multi", factory_bank_file(0, 0x40)}, row{"Multi external", factory_bank_file(1, 0x40)},
-                       row{"All Data", factory_all_data_file(0)}, row{"All Data external", factory_all_data_file(1)}}) {
+  for (const testing::named_bank_file& r : testing::every_factory_bank_file()) {
     write("bank.k1", r.bank);
     const testing::command_result exported = run({"export", "bank.k1", "Bank.MID", "--force"});
     EXPECT_EQ(exported.status, 0) << r.what << exported.err;

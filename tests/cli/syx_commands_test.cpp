@@ -18,26 +18,14 @@ namespace {
 using bytes = std::vector<uint8_t>;
 using testing::factory_all_data_file;
 using testing::factory_bank_file;
+using testing::join;
 using testing::factory_block;
 using testing::record_offset_in_file;
 
 struct syx_commands : testing::cli_fixture {};
 
-bytes join(std::initializer_list<bytes> parts) {
-  bytes out;
-  for (const bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
 TEST_F(syx_commands, export_then_import_gives_back_the_same_bank_file_byte_for_byte) {
-  struct row {
-    const char* what;
-    bytes bank;
-  };
-  for (const row& r : {row{"Single I", factory_bank_file(0, 0x00)}, row{"Single i", factory_bank_file(0, 0x20)},
-                       row{"Single E", factory_bank_file(1, 0x00)}, row{"Single e", factory_bank_file(1, 0x20)},
-                       row{"Multi", factory_bank_file(0, 0x40)}, row{"Multi external", factory_bank_file(1, 0x40)},
-                       row{"All Data", factory_all_data_file(0)}, row{"All Data external", factory_all_data_file(1)}}) {
+  for (const testing::named_bank_file& r : testing::every_factory_bank_file()) {
     write("bank.k1", r.bank);
     const testing::command_result exported = run({"export", "bank.k1", "bank.syx", "--force"});
     EXPECT_EQ(exported.status, 0) << r.what << exported.err;

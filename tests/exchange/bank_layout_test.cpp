@@ -9,18 +9,14 @@
 #include <vector>
 
 #include "exchange_fixture.h"
+#include "support/factory_banks.h"
 
 namespace k1 {
 namespace {
 
 using bytes = std::vector<uint8_t>;
+using testing::join;
 using testing::k1_block;
-
-bytes join(std::initializer_list<bytes> parts) {
-  bytes out;
-  for (const bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
 
 bytes all_data(uint8_t memory) {
   return join({k1_block(memory, 0x00, 1), k1_block(memory, 0x20, 2), k1_block(memory, 0x40, 3), {0x20}});

@@ -3,7 +3,9 @@
 // factory memory laid out as its block dumps and as the bank files the
 // program saves from them.
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "exchange/bank_file.h"
@@ -42,6 +44,26 @@ inline std::vector<uint8_t> factory_all_data_file(uint8_t memory) {
     out.insert(out.end(), block.begin(), block.end());
   }
   out.push_back(0x20);
+  return out;
+}
+
+// Every kind of bank file a receive saves, named for a failure line:
+// Single I, i, E and e, Multi of each memory, All Data of each memory.
+struct named_bank_file {
+  std::string what;
+  std::vector<uint8_t> bank;
+};
+inline std::vector<named_bank_file> every_factory_bank_file() {
+  return {{"Single I", factory_bank_file(0, 0x00)}, {"Single i", factory_bank_file(0, 0x20)},
+          {"Single E", factory_bank_file(1, 0x00)}, {"Single e", factory_bank_file(1, 0x20)},
+          {"Multi", factory_bank_file(0, 0x40)},    {"Multi external", factory_bank_file(1, 0x40)},
+          {"All Data", factory_all_data_file(0)},   {"All Data external", factory_all_data_file(1)}};
+}
+
+// The parts one after the other.
+inline std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const std::vector<uint8_t>& part : parts) out.insert(out.end(), part.begin(), part.end());
   return out;
 }
 
