@@ -542,19 +542,13 @@ int32_t library_browser::pick_from_list(const std::string& title, const std::vec
   p_.m.keys.flush_mouse();
   int32_t picked = -1;
   for (;;) {
-    p_.m.pump();
-    p_.m.keys.flush_mouse();
-    const std::optional<key_event> key = p_.m.keys.take_key();
-    if (!key) {
-      p_.m.wait_for_input(never);
-      continue;
-    }
-    if (key->ch == escape_character) break;
-    if (key->ch == enter_character) {
+    const key_event key = next_key();
+    if (key.ch == escape_character) break;
+    if (key.ch == enter_character) {
       picked = view.current;
       break;
     }
-    if (move_in_list(view, page, *key)) p_.kit.draw_list(picker_window, picker_area, view, text);
+    if (move_in_list(view, page, key)) p_.kit.draw_list(picker_window, picker_area, view, text);
   }
   p_.kit.close_window(picker_window);
   p_.kit.show_mouse();
@@ -570,13 +564,7 @@ void library_browser::show_every_key() {
   std::string text;
   for (const char* line : every_key) text += (text.empty() ? "" : "\r") + std::string(line);
   p_.kit.print_in_window(keys_window, text);
-  p_.m.keys.flush();
-  for (;;) {
-    p_.m.pump();
-    if (p_.m.keys.take_key()) break;
-    if (p_.m.keys.take_mouse()) continue;
-    p_.m.wait_for_input(never);
-  }
+  wait_for_a_key();
   p_.kit.close_window(keys_window);
   p_.kit.show_mouse();
 }
@@ -606,28 +594,22 @@ std::optional<std::string> library_browser::ask_or_escape(const std::string& tex
   screen.show_cursor(true);
   std::string line;
   for (;;) {
-    p_.m.pump();
-    p_.m.keys.flush_mouse();
-    const std::optional<key_event> key = p_.m.keys.take_key();
-    if (!key) {
-      p_.m.wait_for_input(never);
-      continue;
-    }
-    if (key->ch == enter_character || key->ch == escape_character) {
+    const key_event key = next_key();
+    if (key.ch == enter_character || key.ch == escape_character) {
       screen.show_cursor(false);
-      if (key->ch == escape_character) return std::nullopt;
+      if (key.ch == escape_character) return std::nullopt;
       return line;
     }
-    if (key->ch == backspace_character) {
+    if (key.ch == backspace_character) {
       if (!line.empty()) {
         line.pop_back();
         screen.place_cursor(row, start + int(line.size()));
         screen.write(" ");
         screen.place_cursor(row, start + int(line.size()));
       }
-    } else if (key->ch >= 32 && key->ch != delete_character && start + int(line.size()) < 80) {
-      line.push_back(char(key->ch));
-      screen.write(std::string(1, char(key->ch)));
+    } else if (key.ch >= 32 && key.ch != delete_character && start + int(line.size()) < 80) {
+      line.push_back(char(key.ch));
+      screen.write(std::string(1, char(key.ch)));
     }
   }
 }
@@ -856,13 +838,20 @@ void library_browser::write_slots_back() {
   close_message();
 }
 
-void library_browser::wait_for_a_key() {
-  p_.m.keys.flush();
+// Clicks and moves meanwhile are passed over: left queued, they would end
+// every wait for input at once.
+key_event library_browser::next_key() {
   for (;;) {
     p_.m.pump();
-    if (p_.m.keys.take_key()) return;
+    p_.m.keys.flush_mouse();
+    if (const std::optional<key_event> key = p_.m.keys.take_key()) return *key;
     p_.m.wait_for_input(never);
   }
+}
+
+void library_browser::wait_for_a_key() {
+  p_.m.keys.flush();
+  next_key();
 }
 
 void library_browser::show_message(const std::string& text, int16_t bottom_row) {

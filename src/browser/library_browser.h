@@ -96,6 +96,7 @@ class library_browser {
   // K1 did not give it (the message shown).
   kept_slot* keep_own_patch(const k1_slot& slot);
   void write_slots_back();
+  key_event next_key();
   void wait_for_a_key();
   std::string ask(const std::string& text, bool flush_first);
   bool confirm_overwrite(const std::string& name);
