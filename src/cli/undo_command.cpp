@@ -154,6 +154,10 @@ void check_changed_file(const journal_entry& e, const std::optional<std::vector<
 void undo_files(command_context& c, const parsed_arguments& a, write_journal& j, const journal_entry& named) {
   std::vector<journal_entry> change = j.entries().entries_of_change(named);
   std::erase_if(change, [](const journal_entry& e) { return e.state == journal_state::undone; });
+  // No command changes more than the two files of a swap at once.
+  if (change.size() > 2) {
+    fail_file(j.path(), "entry " + std::to_string(named.id) + " names no change of a K1 file; nothing put back");
+  }
   std::vector<std::string> places;
   for (const journal_entry& e : change) {
     if (e.target != journal_target::file || !made_by_a_command(e)) {

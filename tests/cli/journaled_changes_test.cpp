@@ -338,6 +338,25 @@ TEST_F(journaled_changes, undo_puts_back_no_entry_its_commands_could_not_have_wr
   EXPECT_EQ(read("notes.txt"), (bytes{'k', 'e', 'e', 'p', '\n'}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "made.sh"));
   for (const journal_entry& e : journal_entries()) EXPECT_NE(e.state, journal_state::undone) << e.id;
+
+  // Three banks said to be one change: no command writes that.
+  {
+    auto db = open_catalogue_file(catalogue(), catalogue_use::write);
+    journal entries(*db);
+    write("a.k1", bank);
+    journal_id first = 0;
+    for (const char* name : {"a.k1", "b.k1", "c.k1"}) {
+      journal_entry e = entry(journal_target::file, place_of(name), bank, std::nullopt);
+      if (first != 0) e.change_of = first;
+      const journal_id id = entries.record_pending(e);
+      if (first == 0) first = id;
+      entries.keep(id);
+    }
+  }
+  const testing::command_result r = run({"undo", "--force", library()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k1tonquill: " + catalogue() + ": entry 9 names no change of a K1 file; nothing put back\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "a.k1"));
 }
 
 TEST(journaled_files, undo_takes_for_k1_data_what_the_commands_write_and_nothing_else) {
