@@ -18,8 +18,8 @@ namespace {
 using bytes = std::vector<uint8_t>;
 using testing::factory_all_data_file;
 using testing::factory_bank_file;
-using testing::join;
 using testing::factory_block;
+using testing::join;
 using testing::record_offset_in_file;
 
 struct syx_commands : testing::cli_fixture {};

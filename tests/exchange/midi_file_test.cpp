@@ -20,8 +20,8 @@ namespace {
 using bytes = std::vector<uint8_t>;
 using testing::factory_all_data_file;
 using testing::factory_bank_file;
-using testing::join;
 using testing::factory_block;
+using testing::join;
 
 bytes big_endian(uint32_t n, int count) {
   bytes out;

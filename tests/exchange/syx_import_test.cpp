@@ -19,8 +19,8 @@ namespace {
 using bytes = std::vector<uint8_t>;
 using testing::factory_all_data_file;
 using testing::factory_bank_file;
-using testing::join;
 using testing::factory_block;
+using testing::join;
 
 const bytes another_maker = {0xF0, 0x43, 0x00, 0x09, 0x20, 0x00, 0x11, 0x22, 0xF7};
 const bytes presence_answer = {0xF0, 0x40, 0x00, 0x61, 0x00, 0x03, 0xF7};
