@@ -77,8 +77,6 @@ class mpu401_card final : public port_device {
   size_t bytes_waiting() const { return readable_.size(); }
   // Link bytes held: readable, or still arriving at the wire's pace.
   size_t bytes_held() const { return readable_.size() + arriving_.size() - realtime_given_up_; }
-  // When the last byte the transmitter took has left the wire.
-  double transmitter_free_at() const { return next_slot_; }
   // Link bytes thrown away before UART mode, as the real card does in its
   // intelligent mode.
   uint64_t bytes_dropped() const { return dropped_; }
